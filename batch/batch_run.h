@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/error_report.h"
+
+#include <QString>
+
+namespace lettrova {
+
+inline const QString kDoneMessage = QStringLiteral("Done.");
+inline const QString kNoFilesMessage = QStringLiteral("No files added.");
+inline const QString kNoFolderMessage =
+    QStringLiteral("Folder does not exist. Please select another folder.");
+inline const QString kProgressBarRestText = QStringLiteral("Progress Bar");
+inline const QString kProcessingPrefix = QStringLiteral("Processing: ");
+
+// True when the path names a folder (a link to one counts); false for anything else, and
+// false when its status cannot be read. Never fails.
+bool IsFolder(const QString &path);
+
+// Everything after the last "/"; the whole path without one; "" when it ends in "/".
+QString FileNameOfPath(const QString &path);
+
+// What a batch run reads and drives. The window and the command line each provide one.
+class BatchView {
+public:
+    virtual ~BatchView() = default;
+    virtual int itemCount() const = 0;
+    virtual QString itemPath(int index) const = 0; // items count from 1
+    virtual QString outputFolderText() const = 0;  // read again for every file
+    virtual QString caseModeText() const = 0;      // read again for every file
+    virtual void setPointer(int pointer) = 0;      // app/pointer.h values
+    virtual void setProgressValue(double percent) = 0;
+    virtual void setProgressText(const QString &text) = 0;
+    // Lets pending events run; false when the program is ending and the run must stop now.
+    virtual bool letPendingEventsRun() = 0;
+    virtual void showMessage(const QString &text) = 0;
+    // A failed step. `inputPath` is the file at work ("" outside the loop).
+    virtual void reportFailure(const QString &location, const QString &description, int step,
+                               const QString &inputPath) = 0;
+};
+
+enum class BatchOutcome { Done, NoFiles, NoFolder, Stopped };
+
+struct BatchResult {
+    BatchOutcome outcome = BatchOutcome::Done;
+    int filesFailed = 0; // files whose conversion step failed
+};
+
+// The Start button's run: every listed file, in list order, converted into the output folder
+// with the mode named by the case-mode text, with progress, messages and numbered steps.
+BatchResult RunBatch(BatchView &view);
+
+} // namespace lettrova
