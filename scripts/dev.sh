@@ -35,6 +35,14 @@ case "$action" in
     ;;
   test)
     ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)"
+    # The same tests again with AddressSanitizer and UndefinedBehaviorSanitizer, plus the
+    # bounded fuzzing, in a clang build of the core and the tests (no window).
+    asan_dir=${build_dir}-asan
+    CXX=clang++ cmake -S . -B "$asan_dir" -DLETTROVA_WERROR=$werror -DLETTROVA_SANITIZE=ON \
+      -DLETTROVA_FUZZ=ON -DLETTROVA_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    cmake --build "$asan_dir" -j"$(nproc)"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --test-dir "$asan_dir" --output-on-failure -j"$(nproc)"
     ;;
   *)
     echo "usage: $0 run|test" >&2
