@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QTreeView>
+
+#include <functional>
+
+namespace lettrova {
+
+class ErrorReporter;
+class FileListModel;
+
+// `ListView1`: one column "File(s)", Delete and double-click removal (refused while busy),
+// reorder by dragging an item over others, and intake of files and folders dropped from other
+// programs (folders expanded with the folder scan).
+class FileListView : public QTreeView {
+    Q_OBJECT
+public:
+    FileListView(FileListModel &model, QWidget *parent = nullptr);
+
+    // True while the window shows the hourglass; removal and clearing then do nothing.
+    void setBusyTest(std::function<bool()> isBusy);
+    // Called on every mouse move over the list (the window resets its own pointer there).
+    void setMouseMoveHook(std::function<void()> onMove);
+    // Receives failures of the folder scan during a drop.
+    void setErrorReporter(ErrorReporter *reporter);
+
+    // "Clear List": removes every item unless busy.
+    void clearList();
+    // Removes the selected item unless busy or nothing is selected.
+    void removeSelectedItem();
+
+    bool isDragging() const;
+    int draggedItem() const; // 1-based position, 0 for none
+};
+
+} // namespace lettrova

@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+namespace lettrova {
+
+// Gives the main window its plain colours and, when a skin file "x/o.cjs" lies beside the
+// program, applies it as a style sheet. A missing skin file is no failure.
+void ApplySkin(QWidget *window);
+
+} // namespace lettrova
