@@ -43,7 +43,7 @@ enum class BatchOutcome { Done, NoFiles, NoFolder, Stopped };
 
 struct BatchResult {
     BatchOutcome outcome = BatchOutcome::Done;
-    int filesFailed = 0; // files whose conversion step failed
+    int filesFailed = 0; // files left unconverted by a failed step
 };
 
 // The Start button's run: every listed file, in list order, converted into the output folder

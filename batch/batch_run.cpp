@@ -1,0 +1,154 @@
+#include "batch/batch_run.h"
+
+#include "app/failure.h"
+#include "app/pointer.h"
+#include "batch/batch_converter.h"
+
+#include <QStringList>
+
+namespace lettrova {
+namespace {
+
+// Hands the run's failed steps to the view together with the file at work.
+class ViewReporter : public ErrorReporter {
+public:
+    ViewReporter(BatchView &view, const QString &currentInputPath)
+        : m_view(view), m_currentInputPath(currentInputPath) {}
+    void reportFailure(const QString &location, const QString &description, int step) override {
+        m_view.reportFailure(location, description, step, m_currentInputPath);
+    }
+
+private:
+    BatchView &m_view;
+    const QString &m_currentInputPath;
+};
+
+double ProgressPercent(int index, int itemCount) {
+    // A list emptied during the run must not hand the view an infinite value.
+    if (itemCount == 0) {
+        throw Failure(QStringLiteral("Division by zero"));
+    }
+    return static_cast<double>(index) / static_cast<double>(itemCount) * 100.0;
+}
+
+struct ModeStep {
+    int testStep;
+    int convertStep;
+    QString key;
+    CaseMode mode;
+};
+
+const ModeStep kModeSteps[] = {
+    {124, 126, QStringLiteral("upper case"), CaseMode::Upper},
+    {128, 130, QStringLiteral("lower case"), CaseMode::Lower},
+    {132, 134, QStringLiteral("proper case"), CaseMode::Proper},
+    {136, 138, QStringLiteral("sentence case"), CaseMode::Sentence},
+};
+
+} // namespace
+
+void ConvertWithEngine(CaseMode mode, const QString &inputPath, const QString &outputPath) {
+    switch (mode) {
+    case CaseMode::Upper:
+        ConvertToUpper(inputPath, outputPath);
+        return;
+    case CaseMode::Lower:
+        ConvertToLower(inputPath, outputPath);
+        return;
+    case CaseMode::Proper:
+        ConvertToProper(inputPath, outputPath);
+        return;
+    case CaseMode::Sentence:
+        ConvertToSentence(inputPath, outputPath);
+        return;
+    }
+}
+
+BatchResult RunBatch(BatchView &view) {
+    return RunBatch(view, ConvertWithEngine);
+}
+
+BatchResult RunBatch(BatchView &view, const BatchConverter &convert) {
+    QString inputPath; // the file at work; "" outside the loop
+    ViewReporter reporter(view, inputPath);
+    GuardedProcedure steps(reporter, location::kStart);
+    BatchResult result;
+
+    const auto endWithMessage = [&](BatchOutcome outcome, int step, const QString &message) {
+        steps.run(step, [&] { view.showMessage(message); });
+        result.outcome = outcome;
+        return result;
+    };
+
+    // The empty list is tested first; neither check touches the pointer or the bar.
+    if (steps.test(100, [&] { return view.itemCount() == 0; })) {
+        return endWithMessage(BatchOutcome::NoFiles, 152, kNoFilesMessage);
+    }
+    if (steps.test(102, [&] { return !IsFolder(view.outputFolderText()); })) {
+        return endWithMessage(BatchOutcome::NoFolder, 150, kNoFolderMessage);
+    }
+
+    int loopBound = 0; // fixed here: items added during the run wait for the next one
+    steps.run(104, [&] { loopBound = view.itemCount(); });
+    for (int index = 1; index <= loopBound; ++index) {
+        inputPath.clear();
+        bool goOn = true;
+        steps.run(106, [&] { goOn = view.letPendingEventsRun(); });
+        if (!goOn) {
+            result.outcome = BatchOutcome::Stopped; // the program ends between two files
+            return result;
+        }
+        steps.run(108, [&] { view.setPointer(kHourglassPointer); });
+        steps.run(110, [&] { view.setProgressValue(ProgressPercent(index, view.itemCount())); });
+
+        // A file whose path or output path cannot be formed is skipped: going on with values
+        // left from the previous file would write that file's output once more.
+        if (!steps.run(112, [&] { inputPath = view.itemPath(index); })) {
+            ++result.filesFailed;
+            continue;
+        }
+        steps.run(114,
+                  [&] { view.setProgressText(kProcessingPrefix + FileNameOfPath(inputPath)); });
+        steps.run(116, [&] { goOn = view.letPendingEventsRun(); });
+        if (!goOn) {
+            result.outcome = BatchOutcome::Stopped;
+            return result;
+        }
+        QStringList pieces;
+        QString fileName;
+        QString outputPath;
+        const bool formed = steps.run(118, [&] {
+            pieces = inputPath.split(QLatin1Char('/'));
+        }) && steps.run(120, [&] {
+            if (inputPath.isEmpty()) {
+                throw Failure(QStringLiteral("The list item holds no file path"));
+            }
+            fileName = pieces.constLast();
+        }) && steps.run(122, [&] {
+            outputPath = view.outputFolderText() + QLatin1Char('/') + fileName;
+        });
+        if (!formed) {
+            ++result.filesFailed;
+            continue;
+        }
+
+        for (const ModeStep &mode : kModeSteps) {
+            if (steps.test(mode.testStep,
+                           [&] { return view.caseModeText().toLower().contains(mode.key); })) {
+                if (!steps.run(mode.convertStep,
+                               [&] { convert(mode.mode, inputPath, outputPath); })) {
+                    ++result.filesFailed;
+                }
+                break;
+            }
+        }
+    }
+    inputPath.clear();
+
+    steps.run(146, [&] { view.setPointer(kDefaultPointer); });
+    steps.run(142, [&] { view.setProgressValue(0.0); });
+    steps.run(144, [&] { view.setProgressText(kProgressBarRestText); });
+    return endWithMessage(BatchOutcome::Done, 148, kDoneMessage);
+}
+
+} // namespace lettrova

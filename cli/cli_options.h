@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/case_modes.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace lettrova::cli {
+
+struct CliOptions {
+    CaseMode mode = CaseMode::Upper;
+    QString outputFolder;
+    QString folderPattern; // the pattern that lists a folder argument's files
+    bool dryRun = false;
+    bool quiet = false;
+    QStringList paths;
+};
+
+// Reads the command line. Help and version are printed here and end the program with status 0;
+// a usage error returns false with `error` set.
+bool ParseCliOptions(const QStringList &arguments, CliOptions &options, QString &error);
+
+} // namespace lettrova::cli

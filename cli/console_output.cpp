@@ -1,0 +1,27 @@
+#include "cli/console_output.h"
+
+#include <QFile>
+
+namespace lettrova::cli {
+
+void Write(std::FILE *stream, const QString &text) {
+    const QByteArray bytes = QFile::encodeName(text);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+}
+
+void WriteError(const QString &text) {
+    Write(stderr, kProgramName + QStringLiteral(": ") + text + QLatin1Char('\n'));
+}
+
+QString TerminalSafe(const QString &text) {
+    QString safe = text;
+    for (QChar &character : safe) {
+        const char16_t code = character.unicode();
+        if (code < 32 || (code >= 127 && code <= 159)) {
+            character = QLatin1Char('?');
+        }
+    }
+    return safe;
+}
+
+} // namespace lettrova::cli
