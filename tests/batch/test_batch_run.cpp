@@ -1,0 +1,318 @@
+#include "batch/batch_run.h"
+#include "batch/case_mode_texts.h"
+#include "recording_view.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace lettrova;
+
+Q_DECLARE_METATYPE(lettrova::BatchOutcome)
+
+namespace {
+
+void WriteFile(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+}
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestBatchRun : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString in(const QString &name) const { return m_dir.path() + QStringLiteral("/in/") + name; }
+    QString out(const QString &name = QString()) const {
+        return m_dir.path() + QStringLiteral("/out/") + name;
+    }
+
+    // Three inputs a.txt, 50%p.txt, c.txt and an empty output folder; upper case.
+    RecordingView threeFileView() {
+        WriteFile(in(QStringLiteral("a.txt")), "alpha");
+        WriteFile(in(QStringLiteral("50%p.txt")), "Beta");
+        WriteFile(in(QStringLiteral("c.txt")), "gamma");
+        RecordingView view;
+        view.items = {in(QStringLiteral("a.txt")), in(QStringLiteral("50%p.txt")),
+                      in(QStringLiteral("c.txt"))};
+        view.outputFolder = out();
+        view.outputFolder.chop(1);
+        view.modeText = kUpperCaseModeText;
+        return view;
+    }
+
+private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        QDir(m_dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(in(QString())));
+        QVERIFY(QDir().mkpath(out()));
+    }
+
+    // Neither check touches the pointer or the bar; the empty list wins over a bad folder.
+    void checksBeforeTheRun_data() {
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("folder"); // "<out>" and "<file>" stand for real paths
+        QTest::addColumn<BatchOutcome>("outcome");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty list, valid folder")
+            << false << "<out>" << BatchOutcome::NoFiles << kNoFilesMessage;
+        QTest::newRow("empty list, missing folder")
+            << false << "/no/such/folder" << BatchOutcome::NoFiles << kNoFilesMessage;
+        QTest::newRow("folder text empty")
+            << true << "" << BatchOutcome::NoFolder << kNoFolderMessage;
+        QTest::newRow("missing folder")
+            << true << "/no/such/folder" << BatchOutcome::NoFolder << kNoFolderMessage;
+        QTest::newRow("folder names a file")
+            << true << "<file>" << BatchOutcome::NoFolder << kNoFolderMessage;
+    }
+    void checksBeforeTheRun() {
+        QFETCH(bool, listed);
+        QFETCH(QString, folder);
+        QFETCH(BatchOutcome, outcome);
+        QFETCH(QString, message);
+        WriteFile(in(QStringLiteral("a.txt")), "alpha");
+        RecordingView view;
+        if (listed) {
+            view.items = {in(QStringLiteral("a.txt"))};
+        }
+        view.outputFolder = folder == "<out>"    ? out()
+                            : folder == "<file>" ? in(QStringLiteral("a.txt"))
+                                                 : folder;
+        view.modeText = kUpperCaseModeText;
+
+        QCOMPARE(RunBatch(view).outcome, outcome);
+        QCOMPARE(view.log, QStringList{QStringLiteral("message ") + message});
+        QCOMPARE(ReadFile(in(QStringLiteral("a.txt"))), QByteArray("alpha"));
+        QVERIFY(QDir(out()).isEmpty());
+    }
+
+    // Each value is set before its file is converted and is a share of the whole, not a count;
+    // a name with "%" in it reaches the bar unchanged; a trailing "/" on the folder works.
+    void threeFiles_data() {
+        QTest::addColumn<QString>("folderEnd");
+        QTest::newRow("folder without trailing slash") << "";
+        QTest::newRow("folder with trailing slash") << "/";
+    }
+    void threeFiles() {
+        QFETCH(QString, folderEnd);
+        RecordingView view = threeFileView();
+        view.outputFolder += folderEnd;
+
+        const BatchResult result = RunBatch(view);
+        QCOMPARE(result.outcome, BatchOutcome::Done);
+        QCOMPARE(result.filesFailed, 0);
+        const QStringList expected = {"events",
+                                      "pointer 11",
+                                      "value 33.33 after 0",
+                                      "text Processing: a.txt",
+                                      "events",
+                                      "events",
+                                      "pointer 11",
+                                      "value 66.67 after 1",
+                                      "text Processing: 50%p.txt",
+                                      "events",
+                                      "events",
+                                      "pointer 11",
+                                      "value 100.00 after 2",
+                                      "text Processing: c.txt",
+                                      "events",
+                                      "pointer 0",
+                                      "value 0.00 after 3",
+                                      "text Progress Bar",
+                                      "message Done."};
+        QCOMPARE(view.log, expected);
+        QCOMPARE(ReadFile(out(QStringLiteral("a.txt"))), QByteArray("ALPHA\r\n"));
+        QCOMPARE(ReadFile(out(QStringLiteral("50%p.txt"))), QByteArray("BETA\r\n"));
+        QCOMPARE(ReadFile(out(QStringLiteral("c.txt"))), QByteArray("GAMMA\r\n"));
+    }
+
+    // The mode is found by its key in the lower-cased text, tested upper, lower, proper,
+    // sentence; a text with no key converts nothing and still ends with "Done.".
+    void modeText_data() {
+        QTest::addColumn<QString>("modeText");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("upper") << kUpperCaseModeText << QByteArray("HELLO WORLD. AGAIN\r\n");
+        QTest::newRow("lower") << kLowerCaseModeText << QByteArray("hello world. again\r\n");
+        QTest::newRow("proper") << kProperCaseModeText << QByteArray("Hello World. Again\r\n");
+        QTest::newRow("sentence") << kSentenceCaseModeText << QByteArray("Hello world. again\r\n");
+        QTest::newRow("key in other letter case")
+            << "TO PROPER CASE" << QByteArray("Hello World. Again\r\n");
+        QTest::newRow("two keys: upper is tested first")
+            << "lower case or upper case" << QByteArray("HELLO WORLD. AGAIN\r\n");
+        QTest::newRow("no key") << "Change case in file(s) to Title Case"
+                                << QByteArray("<missing>");
+    }
+    void modeText() {
+        QFETCH(QString, modeText);
+        QFETCH(QByteArray, expected);
+        WriteFile(in(QStringLiteral("t.txt")), "hELLO wORLD. aGAIN");
+        RecordingView view;
+        view.items = {in(QStringLiteral("t.txt"))};
+        view.outputFolder = out();
+        view.modeText = modeText;
+
+        QCOMPARE(RunBatch(view).outcome, BatchOutcome::Done);
+        QCOMPARE(ReadFile(out(QStringLiteral("t.txt"))), expected);
+        QVERIFY(view.log.contains(QStringLiteral("value 100.00 after 0")));
+        QCOMPARE(view.log.constLast(), QStringLiteral("message Done."));
+        QVERIFY(view.reports().isEmpty());
+    }
+
+    // A file that cannot be read or written costs one report naming the mode's step; the files
+    // around it are converted and the run still ends with "Done.".
+    void failingFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("modeText");
+        QTest::addColumn<int>("step");
+        QTest::newRow("folder as input, upper") << "folder" << kUpperCaseModeText << 126;
+        QTest::newRow("FIFO as input, lower") << "fifo" << kLowerCaseModeText << 130;
+        QTest::newRow("missing input, proper") << "missing" << kProperCaseModeText << 134;
+        QTest::newRow("output name taken by a folder, sentence")
+            << "output is a folder" << kSentenceCaseModeText << 138;
+    }
+    void failingFile() {
+        QFETCH(QString, kind);
+        QFETCH(QString, modeText);
+        QFETCH(int, step);
+        WriteFile(in(QStringLiteral("first.txt")), "one");
+        WriteFile(in(QStringLiteral("last.txt")), "three");
+        const QString bad = in(QStringLiteral("bad.txt"));
+        if (kind == "folder") {
+            QVERIFY(QDir().mkdir(bad));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+        } else if (kind == "output is a folder") {
+            WriteFile(bad, "two");
+            QVERIFY(QDir().mkdir(out(QStringLiteral("bad.txt"))));
+        }
+        RecordingView view;
+        view.items = {in(QStringLiteral("first.txt")), bad, in(QStringLiteral("last.txt"))};
+        view.outputFolder = out();
+        view.modeText = modeText;
+
+        const BatchResult result = RunBatch(view);
+        QCOMPARE(result.outcome, BatchOutcome::Done);
+        QCOMPARE(result.filesFailed, 1);
+        QCOMPARE(view.reports(),
+                 QStringList{QStringLiteral("report start %1 [%2]").arg(step).arg(bad)});
+        QCOMPARE(ReadFile(out(QStringLiteral("first.txt"))).size(), 5);
+        QCOMPARE(ReadFile(out(QStringLiteral("last.txt"))).size(), 7);
+        QCOMPARE(view.log.constLast(), QStringLiteral("message Done."));
+        if (kind != "output is a folder") {
+            QVERIFY(!QFile::exists(out(QStringLiteral("bad.txt"))));
+        }
+    }
+
+    // Two inputs of one name write one output; the later one in list order wins.
+    void sameNameLaterWins() {
+        QVERIFY(QDir().mkpath(in(QStringLiteral("a"))));
+        QVERIFY(QDir().mkpath(in(QStringLiteral("b"))));
+        WriteFile(in(QStringLiteral("a/x.txt")), "from a");
+        WriteFile(in(QStringLiteral("b/x.txt")), "from b");
+        RecordingView view;
+        view.items = {in(QStringLiteral("a/x.txt")), in(QStringLiteral("b/x.txt"))};
+        view.outputFolder = out();
+        view.modeText = kLowerCaseModeText;
+
+        QCOMPARE(RunBatch(view).outcome, BatchOutcome::Done);
+        QCOMPARE(QDir(out()).entryList(QDir::Files), QStringList{QStringLiteral("x.txt")});
+        QCOMPARE(ReadFile(out(QStringLiteral("x.txt"))), QByteArray("from b\r\n"));
+    }
+
+    // When the program is asked to end, the run stops at its next yield: no further file is
+    // converted and neither the bar's reset nor "Done." follows.
+    void stopsWhenTheProgramEnds_data() {
+        QTest::addColumn<int>("stoppingCall"); // two yields per file: 1 and 2 for a.txt
+        QTest::addColumn<QStringList>("converted");
+        QTest::newRow("before the first file") << 1 << QStringList{};
+        QTest::newRow("after the first file's progress") << 2 << QStringList{};
+        QTest::newRow("before the second file") << 3 << QStringList{QStringLiteral("a.txt")};
+        QTest::newRow("before the third file")
+            << 5 << QStringList{QStringLiteral("50%p.txt"), QStringLiteral("a.txt")};
+    }
+    void stopsWhenTheProgramEnds() {
+        QFETCH(int, stoppingCall);
+        QFETCH(QStringList, converted);
+        RecordingView view = threeFileView();
+        view.onEvents = [stoppingCall](int call) { return call < stoppingCall; };
+
+        QCOMPARE(RunBatch(view).outcome, BatchOutcome::Stopped);
+        QCOMPARE(QDir(out()).entryList(QDir::Files, QDir::Name), converted);
+        QCOMPARE(view.log.constLast(), QStringLiteral("events"));
+        QVERIFY(!view.log.contains(QStringLiteral("message Done.")));
+    }
+
+    // The loop bound is read once; the bar's share uses the list's current length.
+    void itemsAddedDuringTheRunWait() {
+        RecordingView view = threeFileView();
+        WriteFile(in(QStringLiteral("d.txt")), "delta");
+        view.onEvents = [&view, this](int call) {
+            if (call == 1) {
+                view.items << in(QStringLiteral("d.txt"));
+            }
+            return true;
+        };
+
+        QCOMPARE(RunBatch(view).outcome, BatchOutcome::Done);
+        QVERIFY(!QFile::exists(out(QStringLiteral("d.txt"))));
+        QCOMPARE(view.log.filter(QStringLiteral("value ")),
+                 (QStringList{"value 25.00 after 0", "value 50.00 after 1", "value 75.00 after 2",
+                              "value 0.00 after 3"}));
+    }
+
+    // An item whose path cannot be taken (empty text, a list that shrank meanwhile) is reported
+    // and skipped: the previous file's output is not written again in its place.
+    void unformedItemIsSkipped_data() {
+        QTest::addColumn<int>("shrinkTo"); // -1: the list keeps its length
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QStringList>("reports");
+        QTest::newRow("empty item text")
+            << -1 << 1 << QStringList{QStringLiteral("report start 120 []")};
+        QTest::newRow("list shrank to one item")
+            << 1 << 2
+            << QStringList{QStringLiteral("report start 112 []"),
+                           QStringLiteral("report start 112 []")};
+        QTest::newRow("list emptied") << 0 << 2
+                                      << QStringList{QStringLiteral("report start 110 []"),
+                                                     QStringLiteral("report start 112 []"),
+                                                     QStringLiteral("report start 110 []"),
+                                                     QStringLiteral("report start 112 []")};
+    }
+    void unformedItemIsSkipped() {
+        QFETCH(int, shrinkTo);
+        QFETCH(int, failed);
+        QFETCH(QStringList, reports);
+        RecordingView view = threeFileView();
+        view.items[1] = QString();
+        // After a.txt is done, mark its output: a second conversion of a.txt would replace it.
+        view.onEvents = [&view, shrinkTo, this](int call) {
+            if (call == 3) {
+                WriteFile(out(QStringLiteral("a.txt")), "mark");
+                if (shrinkTo >= 0) {
+                    view.items = view.items.mid(0, shrinkTo);
+                }
+            }
+            return true;
+        };
+
+        const BatchResult result = RunBatch(view);
+        QCOMPARE(result.outcome, BatchOutcome::Done);
+        QCOMPARE(result.filesFailed, failed);
+        QCOMPARE(view.reports(), reports);
+        QCOMPARE(ReadFile(out(QStringLiteral("a.txt"))), QByteArray("mark"));
+        QCOMPARE(QFile::exists(out(QStringLiteral("c.txt"))), shrinkTo < 0);
+        QCOMPARE(view.log.constLast(), QStringLiteral("message Done."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatchRun)
+#include "test_batch_run.moc"
