@@ -1,0 +1,304 @@
+#include "app/build_config.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+void WriteFile(const QString &path, const QByteArray &content) {
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+}
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+
+    // Runs the command in the fixture folder with a settings folder of its own; `stderrFile`
+    // redirects standard error (a terminal in the progress test).
+    CliRun run(const QStringList &arguments, const QString &stderrFile = QString()) {
+        QProcess process;
+        process.setProgram(QStringLiteral(LETTROVA_CLI_PATH));
+        process.setArguments(arguments);
+        process.setWorkingDirectory(m_dir.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("home/.config")));
+        process.setProcessEnvironment(environment);
+        if (!stderrFile.isEmpty()) {
+            process.setStandardErrorFile(stderrFile);
+        }
+        process.start();
+        CliRun result;
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+            return result;
+        }
+        result.exitCode = process.exitCode();
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+
+    QStringList outputNames() const {
+        return QDir(path(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name);
+    }
+
+private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        QDir(m_dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("home/.config"))));
+        WriteFile(path(QStringLiteral("in/a.txt")), "alpha Beta");
+        WriteFile(path(QStringLiteral("in/b.txt")), "gAMMA");
+    }
+
+    // Nothing is converted and the status is 2 for a bad command line and for the run's two
+    // early ends, whose messages are printed as the window shows them.
+    void nothingRuns_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("error"); // exact when it holds no "lettrova-cli: " prefix
+        QTest::newRow("no output folder")
+            << QStringList{"in/a.txt"} << QByteArray("lettrova-cli: ");
+        QTest::newRow("output option without value")
+            << QStringList{"in/a.txt", "-o"} << QByteArray("lettrova-cli: ");
+        QTest::newRow("unknown mode")
+            << QStringList{"-m", "title", "-o", "out", "in/a.txt"} << QByteArray("lettrova-cli: ");
+        QTest::newRow("mode in capitals")
+            << QStringList{"-m", "UPPER", "-o", "out", "in/a.txt"} << QByteArray("lettrova-cli: ");
+        QTest::newRow("unknown option")
+            << QStringList{"--force", "-o", "out", "in/a.txt"} << QByteArray("lettrova-cli: ");
+        QTest::newRow("empty extension")
+            << QStringList{"-e", "", "-o", "out", "in"} << QByteArray("lettrova-cli: ");
+        QTest::newRow("no files") << QStringList{"-o", "out"} << QByteArray("No files added.\n");
+        QTest::newRow("no files, no folder either")
+            << QStringList{"-o", "missing"} << QByteArray("No files added.\n");
+        QTest::newRow("empty folder argument")
+            << QStringList{"-o", "out", "in/empty"} << QByteArray("No files added.\n");
+        const QByteArray noFolder("Folder does not exist. Please select another folder.\n");
+        QTest::newRow("missing output folder")
+            << QStringList{"-o", "missing", "in/a.txt"} << noFolder;
+        QTest::newRow("empty output folder") << QStringList{"-o", "", "in/a.txt"} << noFolder;
+        QTest::newRow("output names a file")
+            << QStringList{"-o", "in/b.txt", "in/a.txt"} << noFolder;
+        QTest::newRow("output folder gone (dangling link)")
+            << QStringList{"-o", "gone", "in/a.txt"} << noFolder;
+    }
+    void nothingRuns() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, error);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("in/empty"))));
+        QVERIFY(QFile::link(path(QStringLiteral("removed")), path(QStringLiteral("gone"))));
+
+        const CliRun result = run(arguments);
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.out, QByteArray());
+        if (error.startsWith("lettrova-cli: ")) {
+            QVERIFY2(result.err.startsWith(error), result.err.constData());
+        } else {
+            QCOMPARE(result.err, error);
+        }
+        QVERIFY(outputNames().isEmpty());
+        QCOMPARE(ReadFile(path(QStringLiteral("in/b.txt"))), QByteArray("gAMMA"));
+    }
+
+    void modes_data() {
+        QTest::addColumn<QStringList>("modeArguments");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("default is upper") << QStringList{} << QByteArray("ALPHA BETA\r\n");
+        QTest::newRow("upper") << QStringList{"-m", "upper"} << QByteArray("ALPHA BETA\r\n");
+        QTest::newRow("lower") << QStringList{"--mode", "lower"} << QByteArray("alpha beta\r\n");
+        QTest::newRow("proper") << QStringList{"-m", "proper"} << QByteArray("Alpha Beta\r\n");
+        QTest::newRow("sentence") << QStringList{"--mode=sentence"} << QByteArray("Alpha beta\r\n");
+    }
+    void modes() {
+        QFETCH(QStringList, modeArguments);
+        QFETCH(QByteArray, expected);
+        const CliRun result = run(modeArguments + QStringList{"-o", "out", "in/a.txt"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.err, QByteArray()); // standard error is no terminal: no progress
+        QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))), expected);
+    }
+
+    // A file that fails is named on standard error, the others are converted, the status is 1.
+    void failingInputs_data() {
+        QTest::addColumn<QString>("bad");
+        QTest::addColumn<QByteArray>("description"); // empty: any description
+        QTest::newRow("missing file")
+            << "in/missing.txt" << QByteArray("No such file or directory");
+        QTest::newRow("FIFO") << "in/fifo" << QByteArray();
+        QTest::newRow("empty argument") << "" << QByteArray();
+    }
+    void failingInputs() {
+        QFETCH(QString, bad);
+        QFETCH(QByteArray, description);
+        QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("in/fifo"))).constData(), 0600), 0);
+
+        const CliRun result = run({"-o", "out/", "in/a.txt", bad, "in/b.txt"});
+        QCOMPARE(result.exitCode, 1);
+        const QByteArray prefix = "lettrova-cli: " + QFile::encodeName(bad) + ": ";
+        QVERIFY2(result.err.startsWith(prefix) && result.err.endsWith('\n') &&
+                     result.err.count('\n') == 1 && result.err.size() > prefix.size() + 1,
+                 result.err.constData());
+        if (!description.isEmpty()) {
+            QCOMPARE(result.err, prefix + description + '\n');
+        }
+        QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))), QByteArray("ALPHA BETA\r\n"));
+        QCOMPARE(ReadFile(path(QStringLiteral("out/b.txt"))), QByteArray("GAMMA\r\n"));
+    }
+
+    // The dry run lists each input with its output, in run order, exactly as the run joins
+    // them, and writes nothing.
+    void dryRun() {
+        const CliRun result =
+            run({"-n", "-o", "out/", "in/a.txt", "in/missing.txt", "in/b.txt", "in/a.txt"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QByteArray("in/a.txt\tout//a.txt\n"
+                                        "in/missing.txt\tout//missing.txt\n"
+                                        "in/b.txt\tout//b.txt\n"
+                                        "in/a.txt\tout//a.txt\n"));
+        QCOMPARE(result.err, QByteArray());
+        QVERIFY(outputNames().isEmpty());
+    }
+
+    // A folder argument adds its own files first, then its sub-folders' level by level, minus
+    // names starting with "~"; --ext keeps one extension in any letter case. A file argument
+    // joins as given.
+    void folderArguments_data() {
+        QTest::addColumn<QStringList>("extArguments");
+        QTest::addColumn<QStringList>("topFiles"); // the folder's own files, in any order
+        QTest::addColumn<QStringList>("below");    // then these, in this order
+        const QStringList deeper = {"tree/s1/b.TXT", "tree/s1/deep/c.txt", "in/a.txt"};
+        QTest::newRow("every file")
+            << QStringList{} << QStringList{"tree/README", "tree/n.md", "tree/t.txt"} << deeper;
+        QTest::newRow("extension *")
+            << QStringList{"-e", "*"} << QStringList{"tree/README", "tree/n.md", "tree/t.txt"}
+            << deeper;
+        QTest::newRow("extension txt")
+            << QStringList{"--ext", "txt"} << QStringList{"tree/t.txt"} << deeper;
+        QTest::newRow("extension md")
+            << QStringList{"-e", "md"} << QStringList{"tree/n.md"} << QStringList{"in/a.txt"};
+    }
+    void folderArguments() {
+        QFETCH(QStringList, extArguments);
+        QFETCH(QStringList, topFiles);
+        QFETCH(QStringList, below);
+        for (const char *name : {"tree/t.txt", "tree/n.md", "tree/README", "tree/~lock.txt",
+                                 "tree/s1/b.TXT", "tree/s1/deep/c.txt"}) {
+            WriteFile(path(QString::fromLatin1(name)), "x");
+        }
+
+        const CliRun result =
+            run(extArguments + QStringList{"-n", "-o", "out", "tree", "in/a.txt"});
+        QCOMPARE(result.exitCode, 0);
+        QStringList inputs;
+        for (const QByteArray &line : result.out.split('\n')) {
+            if (!line.isEmpty()) {
+                inputs << QString::fromUtf8(line.split('\t').constFirst());
+            }
+        }
+        QStringList firstOnes = inputs.mid(0, topFiles.size());
+        firstOnes.sort();
+        QCOMPARE(firstOnes, topFiles);
+        QCOMPARE(inputs.mid(topFiles.size()), below);
+    }
+
+    void folderArgumentIsConverted() {
+        WriteFile(path(QStringLiteral("tree/s1/b.txt")), "deep Down");
+        const CliRun result = run({"-m", "lower", "-o", "out", "tree"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(ReadFile(path(QStringLiteral("out/b.txt"))), QByteArray("deep down\r\n"));
+    }
+
+    void versionAndHelp_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QByteArray>("expected"); // what standard output holds
+        const QByteArray version = QByteArray("lettrova-cli ") + lettrova::build::kVersion + '\n';
+        QTest::newRow("-v") << "-v" << version;
+        QTest::newRow("--version") << "--version" << version;
+        QTest::newRow("-h") << "-h" << QByteArray("-o, --output <DIR>");
+        QTest::newRow("--help") << "--help" << QByteArray("-n, --dry-run");
+    }
+    void versionAndHelp() {
+        QFETCH(QString, option);
+        QFETCH(QByteArray, expected);
+        const CliRun result = run({option});
+        QCOMPARE(result.exitCode, 0);
+        if (expected.endsWith('\n')) {
+            QCOMPARE(result.out, expected);
+        } else {
+            QVERIFY2(result.out.contains(expected), result.out.constData());
+        }
+    }
+
+    // Progress goes to standard error only when it is a terminal, on one line per update.
+    void progressOnATerminal_data() {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("progress") << false;
+        QTest::newRow("quiet") << true;
+    }
+    void progressOnATerminal() {
+        QFETCH(bool, quiet);
+        WriteFile(path(QStringLiteral("in/50%p.txt")), "p");
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(terminal >= 0);
+        QVERIFY(::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0);
+        const QString side = QString::fromLocal8Bit(::ptsname(terminal));
+        QStringList arguments{"-o", "out", "in/a.txt", "in/50%p.txt"};
+        if (quiet) {
+            arguments.prepend(QStringLiteral("-q"));
+        }
+
+        const CliRun result = run(arguments, side);
+        ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+        QByteArray shown;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+            shown.append(buffer, got);
+        }
+        ::close(terminal);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QByteArray());
+        if (quiet) {
+            QCOMPARE(shown, QByteArray());
+        } else {
+            QVERIFY2(shown.contains("\r 50% Processing: a.txt"), shown.constData());
+            QVERIFY2(shown.contains("\r100% Processing: 50%p.txt"), shown.constData());
+            QVERIFY2(shown.endsWith("Done.\r\n"), shown.constData());
+        }
+        QCOMPARE(outputNames(), (QStringList{"50%p.txt", "a.txt"}));
+    }
+
+    // The command line keeps no settings: its configuration folder stays empty.
+    void leavesNoSettings() {
+        QCOMPARE(run({"-o", "out", "in/a.txt"}).exitCode, 0);
+        QVERIFY(QDir(path(QStringLiteral("home/.config")))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
