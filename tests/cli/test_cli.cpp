@@ -38,11 +38,19 @@ class TestCli : public QObject {
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
 
     // Runs the command in the fixture folder with a settings folder of its own; `stderrFile`
-    // redirects standard error (a terminal in the progress test).
-    CliRun run(const QStringList &arguments, const QString &stderrFile = QString()) {
+    // redirects standard error (a terminal in the progress test); `asNobody` drops root's rights.
+    CliRun run(const QStringList &arguments, const QString &stderrFile = QString(),
+               bool asNobody = false) {
         QProcess process;
-        process.setProgram(QStringLiteral(LETTROVA_CLI_PATH));
-        process.setArguments(arguments);
+        if (asNobody) {
+            process.setProgram(QStringLiteral("setpriv"));
+            process.setArguments(QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                             QStringLiteral(LETTROVA_CLI_PATH)} +
+                                 arguments);
+        } else {
+            process.setProgram(QStringLiteral(LETTROVA_CLI_PATH));
+            process.setArguments(arguments);
+        }
         process.setWorkingDirectory(m_dir.path());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
@@ -147,17 +155,29 @@ private slots:
     void failingInputs_data() {
         QTest::addColumn<QString>("bad");
         QTest::addColumn<QByteArray>("description"); // empty: any description
+        QTest::addColumn<bool>("asNobody");
         QTest::newRow("missing file")
-            << "in/missing.txt" << QByteArray("No such file or directory");
-        QTest::newRow("FIFO") << "in/fifo" << QByteArray();
-        QTest::newRow("empty argument") << "" << QByteArray();
+            << "in/missing.txt" << QByteArray("No such file or directory") << false;
+        QTest::newRow("FIFO") << "in/fifo" << QByteArray() << false;
+        QTest::newRow("empty argument") << "" << QByteArray() << false;
+        QTest::newRow("unreadable file")
+            << "in/locked.txt" << QByteArray("Permission denied") << true;
     }
     void failingInputs() {
         QFETCH(QString, bad);
         QFETCH(QByteArray, description);
+        QFETCH(bool, asNobody);
         QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("in/fifo"))).constData(), 0600), 0);
+        WriteFile(path(QStringLiteral("in/locked.txt")), "secret");
+        QVERIFY(QFile::setPermissions(path(QStringLiteral("in/locked.txt")), {}));
+        if (asNobody) { // the unprivileged child must reach the fixture and write the outputs
+            QVERIFY(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                            QFile::ExeOwner | QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(path(QStringLiteral("out")),
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        }
 
-        const CliRun result = run({"-o", "out/", "in/a.txt", bad, "in/b.txt"});
+        const CliRun result = run({"-o", "out/", "in/a.txt", bad, "in/b.txt"}, QString(), asNobody);
         QCOMPARE(result.exitCode, 1);
         const QByteArray prefix = "lettrova-cli: " + QFile::encodeName(bad) + ": ";
         QVERIFY2(result.err.startsWith(prefix) && result.err.endsWith('\n') &&
