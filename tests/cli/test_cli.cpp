@@ -190,6 +190,17 @@ private slots:
         QCOMPARE(ReadFile(path(QStringLiteral("out/b.txt"))), QByteArray("GAMMA\r\n"));
     }
 
+    // An output folder that cannot be written fails every file, each named, with status 1.
+    void unwritableOutputFolder() {
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ExeOwner | QFile::ExeOther));
+        const CliRun result = run({"-o", "out", "in/a.txt", "in/b.txt"}, QString(), true);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, QByteArray("lettrova-cli: in/a.txt: Permission denied\n"
+                                        "lettrova-cli: in/b.txt: Permission denied\n"));
+        QVERIFY(outputNames().isEmpty());
+    }
+
     // The dry run lists each input with its output, in run order, exactly as the run joins
     // them, and writes nothing.
     void dryRun() {
