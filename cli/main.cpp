@@ -38,7 +38,8 @@ int main(int argc, char *argv[]) {
     QStringList list;
     const int scanFailures = cli::BuildInputList(options.paths, options.folderPattern, list);
 
-    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
+    // A dry run's listing on the terminal would be torn by a progress line between its lines.
+    const bool showProgress = !options.quiet && !options.dryRun && ::isatty(STDERR_FILENO) == 1;
     cli::CliBatchView view(std::move(list), options.outputFolder, CaseModeText(options.mode),
                            showProgress);
     const BatchResult result =
