@@ -4,7 +4,8 @@
 Peers: a Python loop doing the same read / upper-case / write work per file, cat and find over
 the same files, dd and tr over one file holding all of them. Prints, for each command, the median
 wall time and the median CPU time (user + system) over the runs, and lettrova-cli's ratio to each.
-Target: lettrova-cli at most 0.25 times the Python loop.
+Target: lettrova-cli at most 0.25 times the Python loop. "cli dry run" is lettrova-cli -n: the
+run's steps without reading or writing any file.
 
 usage: bench/bench_cli_many_files.py [--build DIR] [--files N] [--runs R] [--where FOLDER]
 (--where /dev/shm keeps the disk out of the figures.)
@@ -71,6 +72,8 @@ def main():
 
         results = {
             "lettrova-cli": measure([cli, "-q", "-o", "out"] + names, args.runs),
+            # The run's own steps without the engine: what the batch run costs per file.
+            "cli dry run": measure([cli, "-q", "-n", "-o", "out"] + names, args.runs),
             "python loop": measure([sys.executable, "-c", PYTHON_LOOP], args.runs),
             "cat": measure("cat in/* > /dev/null", args.runs, shell=True),
             "dd (one file)": measure(
