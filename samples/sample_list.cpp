@@ -79,7 +79,9 @@ QString DecodeSampleList(const QString &coded, const QString &key) {
     return QString::fromUtf8(CodeBytes(codes, key, DecodeByte));
 }
 
-void BuildSampleList() { BuildSampleList(QCoreApplication::applicationDirPath()); }
+void BuildSampleList() {
+    BuildSampleList(QCoreApplication::applicationDirPath());
+}
 
 void BuildSampleList(const QString &programFolder) {
     const QStringList names = GetFolderFiles(SampleFolder(programFolder), QStringLiteral("*.*"));

@@ -126,8 +126,8 @@ private slots:
         QTest::newRow("high Latin-1 codes") << QString::fromUtf16(u"\u0080\u00a0\u00fe\u00ff");
         QString longList;
         while (longList.size() <= 40000) {
-            longList += QStringLiteral("/opt/lettrova/Samples/file number %1 é.txt|")
-                            .arg(longList.size());
+            longList +=
+                QStringLiteral("/opt/lettrova/Samples/file number %1 é.txt|").arg(longList.size());
         }
         QTest::newRow("longer than 32,767 characters") << longList;
     }
@@ -136,7 +136,8 @@ private slots:
         const QString coded = EncodeSampleList(plain, kKey);
         QCOMPARE(coded.size(), plain.toUtf8().size());
         for (const QChar c : coded) {
-            QVERIFY2(c.unicode() >= 1 && c.unicode() <= 255, qPrintable(QString::number(c.unicode())));
+            QVERIFY2(c.unicode() >= 1 && c.unicode() <= 255,
+                     qPrintable(QString::number(c.unicode())));
         }
         QCOMPARE(DecodeSampleList(coded, kKey), plain);
     }

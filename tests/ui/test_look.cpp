@@ -119,8 +119,8 @@ private slots:
         const int hourglass = kHourglassPointer;
         for (const char *button : {"PushButton1", "PushButton2", "PushButton3", "PushButton4",
                                    "PushButton5", "PushButton7"}) {
-            QTest::addRow("hand over %s", button) << arrow << QStringList{QLatin1String(button)}
-                                                  << hand;
+            QTest::addRow("hand over %s", button)
+                << arrow << QStringList{QLatin1String(button)} << hand;
         }
         for (const char *plain : {"background", "Frame1", "Frame2", "Text1"}) {
             QTest::addRow("arrow over %s", plain)
@@ -172,10 +172,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QPoint>("hotSpot");
         QTest::addColumn<QPoint>("opaquePixel");
-        QTest::newRow("hand cursor") << QStringLiteral("HAND-M.CUR") << QPoint(12, 1)
-                                     << QPoint(16, 22);
-        QTest::newRow("drag icon") << QStringLiteral("drag.ico") << QPoint(16, 16)
-                                   << QPoint(16, 16);
+        QTest::newRow("hand cursor")
+            << QStringLiteral("HAND-M.CUR") << QPoint(12, 1) << QPoint(16, 22);
+        QTest::newRow("drag icon")
+            << QStringLiteral("drag.ico") << QPoint(16, 16) << QPoint(16, 16);
     }
     void cursorFiles() {
         QFETCH(QString, name);

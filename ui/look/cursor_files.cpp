@@ -42,8 +42,7 @@ QImage ReadBitmap(const QByteArray &dib) {
     const quint16 bitCount = U16(dib, 14);
     const quint32 compression = U32(dib, 16);
     if (headerSize < kBitmapHeaderSize || headerSize > quint32(dib.size()) || bitCount != 32 ||
-        compression != 0 || width < 1 || width > 256 || doubleHeight < 2 ||
-        doubleHeight > 512) {
+        compression != 0 || width < 1 || width > 256 || doubleHeight < 2 || doubleHeight > 512) {
         return {};
     }
     const int height = doubleHeight / 2;
@@ -99,8 +98,8 @@ std::optional<PointerImage> ParseIconFile(const QByteArray &file) {
         return std::nullopt;
     }
     const QByteArray data = file.mid(imageOffset, imageSize);
-    QImage image = data.startsWith("\x89PNG\r\n\x1a\n") ? QImage::fromData(data, "PNG")
-                                                        : ReadBitmap(data);
+    QImage image =
+        data.startsWith("\x89PNG\r\n\x1a\n") ? QImage::fromData(data, "PNG") : ReadBitmap(data);
     if (image.isNull()) {
         return std::nullopt;
     }

@@ -34,7 +34,9 @@ void ApplyPlainColours(QWidget *window) {
 
 } // namespace
 
-void ApplySkin(QWidget *window) { ApplySkin(window, QCoreApplication::applicationDirPath()); }
+void ApplySkin(QWidget *window) {
+    ApplySkin(window, QCoreApplication::applicationDirPath());
+}
 
 void ApplySkin(QWidget *window, const QString &programFolder) {
     ApplyPlainColours(window);
