@@ -1,9 +1,11 @@
 #include "app/build_config.h"
 #include "app/dialogs.h"
+#include "app/pending_events.h"
 #include "app/settings_store.h"
 #include "filelist/path_list.h"
 #include "samples/sample_list.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -70,6 +72,16 @@ QStringList NamesInDirectoryOrder(const QString &folder) {
     }
     return names;
 }
+
+// Counts the events it receives: a stand-in for the window's pending events.
+class EventCounter : public QObject {
+public:
+    int received = 0;
+    bool event(QEvent *) override {
+        ++received;
+        return true;
+    }
+};
 
 } // namespace
 
@@ -140,6 +152,48 @@ private slots:
                      qPrintable(QString::number(c.unicode())));
         }
         QCOMPARE(DecodeSampleList(coded, kKey), plain);
+    }
+
+    // A long list lets pending window events run while it is coded; a short one codes at once.
+    void pendingEventsRunDuringLongCoding_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("eventsRun");
+        QTest::newRow("short list") << 200 << false;
+        QTest::newRow("long list") << 100000 << true;
+    }
+    void pendingEventsRunDuringLongCoding() {
+        QFETCH(int, length);
+        QFETCH(bool, eventsRun);
+        const QString plain(length, QLatin1Char('a'));
+        EventCounter counter;
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+        const QString coded = EncodeSampleList(plain, kKey);
+        QCOMPARE(counter.received > 0, eventsRun);
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+        counter.received = 0;
+        QCOMPARE(DecodeSampleList(coded, kKey), plain);
+        QCOMPARE(counter.received > 0, eventsRun);
+        QCoreApplication::removePostedEvents(&counter);
+    }
+
+    // The window closed while the record was coded: the build stores nothing (the next start
+    // builds it again) and the load adds nothing and asks nothing.
+    void programEndStopsBuildAndLoad() {
+        const QString samples = programFolder() + QStringLiteral("/Samples");
+        QVERIFY(QDir().mkpath(samples));
+        QVERIFY(WriteFile(samples + QStringLiteral("/a.txt")));
+        SaveSetting(key::kSnapshot, QString());
+        ListDouble list;
+        DialogsDouble dialogs;
+        RequestProgramEnd();
+        BuildSampleList(programFolder());
+        const QString stored = GetSetting(key::kSnapshot, QStringLiteral("absent"));
+        SaveSetting(key::kSnapshot, EncodeSampleList(samples + QStringLiteral("/a.txt"), kKey));
+        LoadSampleFiles(list, dialogs, programFolder());
+        ResetProgramEndRequest();
+        QCOMPARE(stored, QString());
+        QCOMPARE(list.paths, QStringList());
+        QCOMPARE(dialogs.questions, QStringList());
     }
 
     // The record lists the sample folder in directory order, each path in full, coded.
