@@ -30,7 +30,9 @@ void RunEventsBetweenBlocks(qsizetype index, bool &eventsAllowed) {
     }
 }
 
-// The wrap is by 255, so every coded byte is 1..255 and a coded text never holds a zero.
+// The wrap is by 255, so every coded byte is 1..255 and a coded text never holds a zero. The
+// price: plain bytes 0 and 255 share a code, so a U+0000 (which no path holds; 255 never occurs in
+// UTF-8) comes back as U+FFFD.
 int EncodeByte(int plain, int keyByte) {
     const int v = plain + keyByte;
     return v > 255 ? v - 255 : v;
