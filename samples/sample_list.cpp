@@ -1,0 +1,127 @@
+#include "samples/sample_list.h"
+
+#include "app/build_config.h"
+#include "app/dialogs.h"
+#include "app/pending_events.h"
+#include "app/settings_store.h"
+#include "engine/content_io.h"
+#include "filelist/path_list.h"
+#include "folders/folder_scan.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace lettrova {
+namespace {
+
+const QString kSampleQuestion = QStringLiteral(
+    "Would you like this software to open the folder where these sample files are stored (so that "
+    "you can view them before working with them)?");
+
+// Window events run between blocks of this many bytes: a short list codes without a single
+// event run, a long one keeps the window responsive.
+constexpr qsizetype kBytesBetweenEventRuns = 4096;
+
+// Once the program was asked to end, the coding stops running events but still finishes: it is
+// pure arithmetic, and a half-coded list must never be stored or read.
+void RunEventsBetweenBlocks(qsizetype index, bool &eventsAllowed) {
+    if (eventsAllowed && index > 0 && index % kBytesBetweenEventRuns == 0) {
+        eventsAllowed = LetPendingEventsRun();
+    }
+}
+
+// The wrap is by 255, so every coded byte is 1..255 and a coded text never holds a zero. The
+// price: plain bytes 0 and 255 share a code, so a U+0000 (which no path holds; 255 never occurs in
+// UTF-8) comes back as U+FFFD.
+int EncodeByte(int plain, int keyByte) {
+    const int v = plain + keyByte;
+    return v > 255 ? v - 255 : v;
+}
+
+int DecodeByte(int coded, int keyByte) {
+    const int v = coded - keyByte;
+    return v < 1 ? v + 255 : v;
+}
+
+template <typename Transform>
+QByteArray CodeBytes(const QByteArray &input, const QString &key, Transform transform) {
+    const QByteArray keyBytes = key.toUtf8();
+    QByteArray output(input.size(), Qt::Uninitialized);
+    bool eventsAllowed = true;
+    qsizetype p = 0;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        RunEventsBetweenBlocks(i, eventsAllowed);
+        const int k = keyBytes.isEmpty() ? 0 : static_cast<unsigned char>(keyBytes[p]);
+        if (++p >= keyBytes.size()) {
+            p = 0;
+        }
+        const int v = transform(static_cast<unsigned char>(input[i]), k);
+        output[i] = static_cast<char>(static_cast<unsigned char>(v));
+    }
+    return output;
+}
+
+} // namespace
+
+QString SampleFolder(const QString &programFolder) {
+    return programFolder + QStringLiteral("/Samples");
+}
+
+QString EncodeSampleList(const QString &text, const QString &key) {
+    return QString::fromLatin1(CodeBytes(text.toUtf8(), key, EncodeByte));
+}
+
+QString DecodeSampleList(const QString &coded, const QString &key) {
+    // A coded text holds only U+0001..U+00FF; anything else (a hand-edited store) is taken by its
+    // low byte, which yields some text and never a crash.
+    QByteArray codes(coded.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < coded.size(); ++i) {
+        codes[i] = static_cast<char>(coded[i].unicode() & 0xFF);
+    }
+    return QString::fromUtf8(CodeBytes(codes, key, DecodeByte));
+}
+
+void BuildSampleList() {
+    BuildSampleList(QCoreApplication::applicationDirPath());
+}
+
+void BuildSampleList(const QString &programFolder) {
+    const QStringList names = GetFolderFiles(SampleFolder(programFolder), QStringLiteral("*.*"));
+    QStringList paths;
+    paths.reserve(names.size());
+    for (const QString &name : names) {
+        paths.append(SampleFolder(programFolder) + QLatin1Char('/') + name);
+    }
+    const QString coded =
+        EncodeSampleList(paths.join(QLatin1Char('|')), QString::fromUtf8(build::kSampleKey));
+    if (ProgramEndRequested()) {
+        return; // the window was closed meanwhile: the next start builds the list
+    }
+    SaveSetting(key::kSnapshot, coded);
+}
+
+void LoadSampleFiles(PathList &list, Dialogs &dialogs) {
+    LoadSampleFiles(list, dialogs, QCoreApplication::applicationDirPath());
+}
+
+void LoadSampleFiles(PathList &list, Dialogs &dialogs, const QString &programFolder) {
+    // An absent record and an empty one both give no paths.
+    const QString plain = DecodeSampleList(GetSetting(key::kSnapshot, QString()),
+                                           QString::fromUtf8(build::kSampleKey));
+    if (ProgramEndRequested()) {
+        return;
+    }
+    if (!plain.isEmpty()) {
+        const QStringList paths = plain.split(QLatin1Char('|'));
+        for (const QString &path : paths) {
+            if (FileExists(path) && !list.IsPathListed(path)) {
+                list.AppendPath(path);
+            }
+        }
+    }
+    if (dialogs.question(kSampleQuestion)) {
+        dialogs.openFolder(SampleFolder(programFolder) + QLatin1Char('/'));
+    }
+}
+
+} // namespace lettrova
