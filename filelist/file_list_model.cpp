@@ -27,7 +27,9 @@ void FileListModel::announcePendingRows() {
     endInsertRows();
 }
 
-int FileListModel::ItemCount() const { return static_cast<int>(m_paths.size()); }
+int FileListModel::ItemCount() const {
+    return static_cast<int>(m_paths.size());
+}
 
 QString FileListModel::ItemPath(int index) const {
     if (index < 1 || index > m_paths.size()) {

@@ -54,23 +54,23 @@ private slots:
                                          << 0 << 0 << QStringList{"/t/a", "/t/a", "/t/a"};
         QTest::newRow("empty path kept")
             << QStringList{"", "/t/a"} << Operation::None << 0 << 0 << QStringList{"", "/t/a"};
-        QTest::newRow("remove first") << abc << Operation::Remove << 1 << 0
-                                      << QStringList{"/t/b.txt", "/t/c.txt"};
-        QTest::newRow("remove middle") << abc << Operation::Remove << 2 << 0
-                                       << QStringList{"/t/a.txt", "/t/c.txt"};
-        QTest::newRow("remove last") << abc << Operation::Remove << 3 << 0
-                                     << QStringList{"/t/a.txt", "/t/b.txt"};
-        QTest::newRow("remove only") << QStringList{"/t/a"} << Operation::Remove << 1 << 0
-                                     << QStringList{};
+        QTest::newRow("remove first")
+            << abc << Operation::Remove << 1 << 0 << QStringList{"/t/b.txt", "/t/c.txt"};
+        QTest::newRow("remove middle")
+            << abc << Operation::Remove << 2 << 0 << QStringList{"/t/a.txt", "/t/c.txt"};
+        QTest::newRow("remove last")
+            << abc << Operation::Remove << 3 << 0 << QStringList{"/t/a.txt", "/t/b.txt"};
+        QTest::newRow("remove only")
+            << QStringList{"/t/a"} << Operation::Remove << 1 << 0 << QStringList{};
         QTest::newRow("remove 0 ignored") << abc << Operation::Remove << 0 << 0 << abc;
         QTest::newRow("remove past end ignored") << abc << Operation::Remove << 4 << 0 << abc;
         QTest::newRow("clear") << abc << Operation::Clear << 0 << 0 << QStringList{};
-        QTest::newRow("clear empty") << QStringList{} << Operation::Clear << 0 << 0
-                                     << QStringList{};
-        QTest::newRow("swap ends") << abc << Operation::Swap << 1 << 3
-                                   << QStringList{"/t/c.txt", "/t/b.txt", "/t/a.txt"};
-        QTest::newRow("swap neighbours") << abc << Operation::Swap << 3 << 2
-                                         << QStringList{"/t/a.txt", "/t/c.txt", "/t/b.txt"};
+        QTest::newRow("clear empty")
+            << QStringList{} << Operation::Clear << 0 << 0 << QStringList{};
+        QTest::newRow("swap ends")
+            << abc << Operation::Swap << 1 << 3 << QStringList{"/t/c.txt", "/t/b.txt", "/t/a.txt"};
+        QTest::newRow("swap neighbours")
+            << abc << Operation::Swap << 3 << 2 << QStringList{"/t/a.txt", "/t/c.txt", "/t/b.txt"};
         QTest::newRow("swap with itself") << abc << Operation::Swap << 2 << 2 << abc;
         QTest::newRow("swap out of range ignored") << abc << Operation::Swap << 1 << 4 << abc;
     }
