@@ -7,7 +7,9 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -311,6 +313,29 @@ private slots:
         QVERIFY(!m_view->isDragging());
         QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(m_mouseMoves, movesOver.size());
+    }
+
+    // While an item is dragged the list shows the drag pointer read from beside the program;
+    // the release brings the arrow back. The image is drawn here when the build put none there.
+    void dragPointerWhileDraggingAnItem() {
+        const QString iconPath = QCoreApplication::applicationDirPath() + "/drag.ico";
+        const bool drawnHere = !QFile::exists(iconPath);
+        const auto removeDrawn = qScopeGuard([&] {
+            if (drawnHere) {
+                QFile::remove(iconPath);
+            }
+        });
+        if (drawnHere) {
+            QImage image(32, 32, QImage::Format_ARGB32);
+            image.fill(Qt::darkBlue);
+            QVERIFY(image.save(iconPath, "ICO"));
+        }
+        fill({"/t/a", "/t/b"});
+        press(rowCenter(1));
+        QCOMPARE(viewport()->cursor().shape(), Qt::BitmapCursor);
+        moveWithButton(rowCenter(2));
+        release(rowCenter(2));
+        QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor);
     }
 
     // After the release a move over another item exchanges nothing, though the dragged item
