@@ -27,6 +27,16 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Tells attached views about every appended row they have not heard of yet. Runs by itself
+    // at the next event turn after an append and before any removal, exchange or clearing.
+    void announcePendingRows();
+
+private:
+    QStringList m_paths;     // every item, the ones not yet announced included
+    qsizetype m_announced{}; // rows that attached views know of
+    bool m_announceQueued{};
 };
 
 } // namespace lettrova

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QTreeView>
 
 #include <functional>
@@ -31,6 +32,31 @@ public:
 
     bool isDragging() const;
     int draggedItem() const; // 1-based position, 0 for none
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    bool isBusy() const;
+    void moveDraggedItemOver(const QPoint &position);
+    void appendDroppedPath(const QString &path);
+
+    FileListModel &m_model;
+    std::function<bool()> m_isBusy;
+    std::function<void()> m_onMouseMove;
+    ErrorReporter *m_reporter{};
+    bool m_isDragging{};
+    // Follows its item when rows above it go; invalid once the item itself is removed.
+    QPersistentModelIndex m_draggedItem;
 };
 
 } // namespace lettrova
