@@ -1,16 +1,17 @@
-// The small pure helpers behind the window: title, selection form, path check, dialog texts.
+// The window's helpers that need no window: the title rule, the file dialog's answer form and
+// the path check of "Add File(s)".
 #include "app/application_title.h"
 #include "filelist/file_selection.h"
 #include "filelist/path_checks.h"
-#include "ui/qt_dialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace lettrova;
 
-class TestWindowHelpers : public QObject {
+class TestWindowCoreHelpers : public QObject {
     Q_OBJECT
 private slots:
     void shortenTitle_data() {
@@ -76,33 +77,7 @@ private slots:
         QCOMPARE(IsUnreadablePath(path), unreadable);
     }
 
-    void displayedText_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("two CRs") << "/a/b.txt\r\rwas not added" << "/a/b.txt\n\nwas not added";
-        QTest::newRow("CR LF is one break") << "x\r\nin y\r\rz" << "x\nin y\n\nz";
-        QTest::newRow("plain") << "Done." << "Done.";
-    }
-    void displayedText() {
-        QFETCH(QString, text);
-        QFETCH(QString, shown);
-        QCOMPARE(DisplayedText(text), shown);
-    }
-
-    void pickedFolder_data() {
-        QTest::addColumn<QString>("chosen");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("cancel") << "" << "";
-        QTest::newRow("root") << "/" << "/";
-        QTest::newRow("folder") << "/srv/out" << "/srv/out";
-        QTest::newRow("trailing separator dropped") << "/srv/out/" << "/srv/out";
-    }
-    void pickedFolder() {
-        QFETCH(QString, chosen);
-        QFETCH(QString, expected);
-        QCOMPARE(PickedFolderText(chosen), expected);
-    }
 };
 
-QTEST_GUILESS_MAIN(TestWindowHelpers)
-#include "test_window_helpers.moc"
+QTEST_GUILESS_MAIN(TestWindowCoreHelpers)
+#include "test_window_core_helpers.moc"
