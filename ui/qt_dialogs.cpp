@@ -37,6 +37,8 @@ QString PickedFolderText(const QString &chosen) {
     return folder;
 }
 
+QString OpenFilesNameFilter(const QString &shown) { return shown + QStringLiteral(" (*)"); }
+
 void QtDialogs::message(const QString &text) {
     ShowBox(m_parent, ApplicationTitle(), text, QMessageBox::NoIcon, QMessageBox::Ok);
 }
@@ -59,11 +61,8 @@ QString QtDialogs::pickFolder(const QString &prompt, const QString &initialFolde
 }
 
 QStringList QtDialogs::openFiles(const QString &title, const QString &filter) {
-    // The filter's own text is shown; its pattern is "*", which, unlike "*.*", also matches
-    // names without a dot. Hiding the details strips only the trailing " (*)".
-    return QFileDialog::getOpenFileNames(m_parent, title, QString(),
-                                         filter + QStringLiteral(" (*)"), nullptr,
-                                         QFileDialog::HideNameFilterDetails);
+    return QFileDialog::getOpenFileNames(m_parent, title, QString(), OpenFilesNameFilter(filter),
+                                         nullptr, QFileDialog::HideNameFilterDetails);
 }
 
 void QtDialogs::openFolder(const QString &path) {

@@ -15,6 +15,11 @@ QString DisplayedText(const QString &text);
 // folder without a trailing "/".
 QString PickedFolderText(const QString &chosen);
 
+// The open-file dialog's name filter: `shown` is what the user reads ("All Files (*.*)"); the
+// pattern behind it is "*", which, unlike "*.*", also matches names without a dot. Used with
+// QFileDialog::HideNameFilterDetails, which hides only the trailing " (*)".
+QString OpenFilesNameFilter(const QString &shown);
+
 // The window's dialogs: Qt's message box, input dialog and file dialogs, modal for the whole
 // application, with the application title as caption where a box has none of its own.
 class QtDialogs : public Dialogs {

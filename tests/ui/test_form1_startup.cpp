@@ -3,6 +3,7 @@
 
 #include "app/application_title.h"
 #include "app/error_report.h"
+#include "app/pointer.h"
 #include "batch/case_mode_texts.h"
 #include "ui/file_list_view.h"
 
@@ -176,6 +177,35 @@ private slots:
                                    "PushButton2", "PushButton4", "PushButton5", "Text1",
                                    "PushButton7"};
         QCOMPARE(order.mid(0, expected.size()), expected);
+    }
+
+    // The hand shows only when its cursor file lies beside the program; the hourglass always.
+    void pointerShapes_data() {
+        QTest::addColumn<bool>("cursorFile");
+        QTest::newRow("cursor file present") << true;
+        QTest::newRow("cursor file missing") << false;
+    }
+    void pointerShapes() {
+        QFETCH(bool, cursorFile);
+        const QString path = QCoreApplication::applicationDirPath() + "/HAND-M.CUR";
+        QFile::remove(path);
+        if (cursorFile) {
+            QVERIFY(QFile::copy(QFINDTESTDATA("test_form1_startup.cpp"), path));
+        }
+        Form1 &window = f.start();
+        QFile::remove(path);
+        QCOMPARE(window.hasHandCursor(), cursorFile);
+        window.setPointer(kHourglassPointer);
+        QCOMPARE(window.pointer(), 11);
+        QCOMPARE(window.cursor().shape(), Qt::WaitCursor);
+        window.setPointer(kCustomPointer);
+        QCOMPARE(window.pointer(), 99);
+        if (!cursorFile) {
+            QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+        }
+        window.setPointer(kDefaultPointer);
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(f.dialogs->calls.isEmpty());
     }
 
     // The store cannot be written (a file stands where its folder belongs): start-up reports
