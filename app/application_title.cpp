@@ -18,8 +18,12 @@ QString ShortenTitle(const QString &title) {
     return result;
 }
 
-QString ApplicationTitle() { return g_applicationTitle; }
+QString ApplicationTitle() {
+    return g_applicationTitle;
+}
 
-void SetApplicationTitle(const QString &title) { g_applicationTitle = title; }
+void SetApplicationTitle(const QString &title) {
+    g_applicationTitle = title;
+}
 
 } // namespace lettrova

@@ -10,8 +10,7 @@ namespace lettrova {
 inline const QString kUpperCaseEntry = QStringLiteral("Change case in file(s) to UPPER CASE");
 inline const QString kLowerCaseEntry = QStringLiteral("Change case in file(s) to lower case");
 inline const QString kProperCaseEntry = QStringLiteral("Change case in file(s) to Proper Case");
-inline const QString kSentenceCaseEntry =
-    QStringLiteral("Change case in file(s) to Sentence case");
+inline const QString kSentenceCaseEntry = QStringLiteral("Change case in file(s) to Sentence case");
 
 inline QStringList CaseModeEntries() {
     return {kUpperCaseEntry, kLowerCaseEntry, kProperCaseEntry, kSentenceCaseEntry};

@@ -158,21 +158,24 @@ int main(int argc, char *argv[]) {
             times << *seconds;
         }
         const double median = Median(times);
-        std::printf("%-22s %8.3f s  %8.1f us/file\n", label, median, median * 1e6 / static_cast<double>(options.files));
+        std::printf("%-22s %8.3f s  %8.1f us/file\n", label, median,
+                    median * 1e6 / static_cast<double>(options.files));
         return median;
     };
 
-    const double window = measure("window (PushButton2)", [&] { return TimeWindowRun(inputs, output); });
-    const double cli = QFile::exists(options.cli)
-                           ? measure("lettrova-cli -q", [&] {
-                                 return TimeProcess(options.cli, {"-q", "-o", output, input});
-                             })
-                           : 0.0;
+    const double window =
+        measure("window (PushButton2)", [&] { return TimeWindowRun(inputs, output); });
+    const double cli =
+        QFile::exists(options.cli)
+            ? measure("lettrova-cli -q",
+                      [&] {
+                          return TimeProcess(options.cli, {"-q", "-o", output, input});
+                      })
+            : 0.0;
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    const double pythonLoop =
-        python.isEmpty() ? 0.0 : measure("python3 loop (upper)", [&] {
-            return TimeProcess(python, {"-c", QString::fromLatin1(kPythonLoop), input, output});
-        });
+    const double pythonLoop = python.isEmpty() ? 0.0 : measure("python3 loop (upper)", [&] {
+        return TimeProcess(python, {"-c", QString::fromLatin1(kPythonLoop), input, output});
+    });
 
     if (window > 0 && cli > 0) {
         std::printf("window / cli      %6.2fx  (target <= 1.50x)\n", window / cli);

@@ -103,7 +103,8 @@ void Form1::startUp() {
     }
     steps.run(140, [&] { m_combo1->setCurrentIndex(0); });
     QString outputFolder;
-    if (steps.run(142, [&] { outputFolder = GetSetting(key::kOutputFolder, DefaultOutputFolder()); })) {
+    if (steps.run(142,
+                  [&] { outputFolder = GetSetting(key::kOutputFolder, DefaultOutputFolder()); })) {
         setOutputFolderText(steps, 142, outputFolder);
     }
 }
@@ -123,9 +124,13 @@ void Form1::setPointer(int pointer) {
     }
 }
 
-QString Form1::outputFolderText() const { return m_text1->text(); }
+QString Form1::outputFolderText() const {
+    return m_text1->text();
+}
 
-QString Form1::caseModeText() const { return m_combo1->currentText(); }
+QString Form1::caseModeText() const {
+    return m_combo1->currentText();
+}
 
 void Form1::reportFailure(const QString &location, const QString &description, int step) {
     m_dialogs.errorReport(ErrorReportText(description, location, step));

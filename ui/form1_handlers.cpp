@@ -20,7 +20,9 @@ namespace lettrova {
 void Form1::PushButton1_Click() {
     GuardedProcedure steps(*this, location::kAddFiles);
     QString answer;
-    steps.run(112, [&] { answer = FileSelectionForm(m_dialogs.openFiles(kAddFilesTitle, kAddFilesFilter)); });
+    steps.run(112, [&] {
+        answer = FileSelectionForm(m_dialogs.openFiles(kAddFilesTitle, kAddFilesFilter));
+    });
     if (answer.size() > kLongestFileSelection) {
         // The whole selection is refused; the user is pointed to "Add All".
         m_dialogs.message(kTooManyFilesMessage);
@@ -45,7 +47,8 @@ void Form1::PushButton1_Click() {
             return;
         }
         QString path;
-        steps.run(142, [&] { path = NormalizeBackslashes(parts.front() + QLatin1Char('/') + parts[i]); });
+        steps.run(
+            142, [&] { path = NormalizeBackslashes(parts.front() + QLatin1Char('/') + parts[i]); });
         if (IsUnreadablePath(path)) { // 146
             steps.run(150, [&] { m_dialogs.message(path + kBadNameSuffix); });
             continue;
@@ -63,7 +66,8 @@ void Form1::PushButton3_Click() {
     GuardedProcedure steps(*this, location::kAddAll);
     QString answer;
     steps.run(100, [&] {
-        answer = m_dialogs.inputBox(kExtensionPrompt, GetSetting(key::kExtension, QStringLiteral("*")));
+        answer =
+            m_dialogs.inputBox(kExtensionPrompt, GetSetting(key::kExtension, QStringLiteral("*")));
         if (!answer.isEmpty()) {
             SaveSetting(key::kExtension, answer);
         }
@@ -72,7 +76,9 @@ void Form1::PushButton3_Click() {
         return;
     }
     QString picked;
-    steps.run(106, [&] { picked = m_dialogs.pickFolder(kPickFolderPrompt, GetSetting(key::kLastFolder, QString())); });
+    steps.run(106, [&] {
+        picked = m_dialogs.pickFolder(kPickFolderPrompt, GetSetting(key::kLastFolder, QString()));
+    });
     if (picked.isEmpty()) { // 108
         return;
     }
@@ -102,7 +108,10 @@ void Form1::PushButton5_Click() {
 void Form1::PushButton7_Click() {
     GuardedProcedure steps(*this, location::kBrowseOutput);
     QString picked;
-    steps.run(100, [&] { picked = m_dialogs.pickFolder(kPickFolderPrompt, GetSetting(key::kLastFolderDot, QString())); });
+    steps.run(100, [&] {
+        picked =
+            m_dialogs.pickFolder(kPickFolderPrompt, GetSetting(key::kLastFolderDot, QString()));
+    });
     if (picked.isEmpty()) { // 102
         return;
     }

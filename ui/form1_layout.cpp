@@ -52,18 +52,19 @@ void Form1::createControls() {
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     m_model = new FileListModel(this);
-    m_listView = Place(new FileListView(*m_model, this), "ListView1", TwipsRect(120, 120, 7800, 2535));
+    m_listView =
+        Place(new FileListView(*m_model, this), "ListView1", TwipsRect(120, 120, 7800, 2535));
     m_listView->setFont(ArialBold(9));
     m_listView->setToolTip(QStringLiteral(
         "Drag and drop files here. Double-click item to remove it. Move | line to right and out "
         "of window to reveal full names."));
 
-    m_pushButton1 =
-        PushButton(this, "PushButton1", QStringLiteral("Add File(s)"), TwipsRect(120, 2745, 3840, 405));
+    m_pushButton1 = PushButton(this, "PushButton1", QStringLiteral("Add File(s)"),
+                               TwipsRect(120, 2745, 3840, 405));
     m_pushButton3 = PushButton(this, "PushButton3", QStringLiteral("Add All File(s) In Folder"),
                                TwipsRect(4080, 2745, 3840, 405));
-    m_pushButton4 =
-        PushButton(this, "PushButton4", QStringLiteral("Clear List"), TwipsRect(120, 3255, 3840, 405));
+    m_pushButton4 = PushButton(this, "PushButton4", QStringLiteral("Clear List"),
+                               TwipsRect(120, 3255, 3840, 405));
     m_pushButton5 = PushButton(this, "PushButton5", QStringLiteral("Load Sample/Example Files"),
                                TwipsRect(4080, 3255, 3840, 405));
 
@@ -80,7 +81,8 @@ void Form1::createControls() {
     m_pushButton2 = PushButton(this, "PushButton2",
                                QStringLiteral("Start Changing Case Of Content Within Files"),
                                TwipsRect(120, 5475, 7800, 405));
-    m_progressBar1 = Place(new LiteralProgressBar(this), "ProgressBar1", TwipsRect(120, 5985, 7800, 405));
+    m_progressBar1 =
+        Place(new LiteralProgressBar(this), "ProgressBar1", TwipsRect(120, 5985, 7800, 405));
     // The bar keeps the control's default font, not the window's bold one.
     QFont plain = QApplication::font();
     plain.setFamily(plain.family());

@@ -37,7 +37,9 @@ QString PickedFolderText(const QString &chosen) {
     return folder;
 }
 
-QString OpenFilesNameFilter(const QString &shown) { return shown + QStringLiteral(" (*)"); }
+QString OpenFilesNameFilter(const QString &shown) {
+    return shown + QStringLiteral(" (*)");
+}
 
 void QtDialogs::message(const QString &text) {
     ShowBox(m_parent, ApplicationTitle(), text, QMessageBox::NoIcon, QMessageBox::Ok);
@@ -50,14 +52,15 @@ bool QtDialogs::question(const QString &text) {
 
 QString QtDialogs::inputBox(const QString &prompt, const QString &defaultAnswer) {
     bool accepted = false;
-    const QString answer = QInputDialog::getText(m_parent, ApplicationTitle(), DisplayedText(prompt),
-                                                 QLineEdit::Normal, defaultAnswer, &accepted);
+    const QString answer =
+        QInputDialog::getText(m_parent, ApplicationTitle(), DisplayedText(prompt),
+                              QLineEdit::Normal, defaultAnswer, &accepted);
     return accepted ? answer : QString();
 }
 
 QString QtDialogs::pickFolder(const QString &prompt, const QString &initialFolder) {
-    return PickedFolderText(
-        QFileDialog::getExistingDirectory(m_parent, prompt, initialFolder, QFileDialog::ShowDirsOnly));
+    return PickedFolderText(QFileDialog::getExistingDirectory(m_parent, prompt, initialFolder,
+                                                              QFileDialog::ShowDirsOnly));
 }
 
 QStringList QtDialogs::openFiles(const QString &title, const QString &filter) {

@@ -8,15 +8,25 @@
 
 namespace lettrova {
 
-int WindowBatchView::itemCount() const { return m_window.fileList().ItemCount(); }
+int WindowBatchView::itemCount() const {
+    return m_window.fileList().ItemCount();
+}
 
-QString WindowBatchView::itemPath(int index) const { return m_window.fileList().ItemPath(index); }
+QString WindowBatchView::itemPath(int index) const {
+    return m_window.fileList().ItemPath(index);
+}
 
-QString WindowBatchView::outputFolderText() const { return m_window.outputFolderText(); }
+QString WindowBatchView::outputFolderText() const {
+    return m_window.outputFolderText();
+}
 
-QString WindowBatchView::caseModeText() const { return m_window.caseModeText(); }
+QString WindowBatchView::caseModeText() const {
+    return m_window.caseModeText();
+}
 
-void WindowBatchView::setPointer(int pointer) { m_window.setPointer(pointer); }
+void WindowBatchView::setPointer(int pointer) {
+    m_window.setPointer(pointer);
+}
 
 void WindowBatchView::setProgressValue(double percent) {
     m_window.progressBar().setPercent(percent);
@@ -26,9 +36,13 @@ void WindowBatchView::setProgressText(const QString &text) {
     m_window.progressBar().setLiteralText(text);
 }
 
-bool WindowBatchView::letPendingEventsRun() { return LetPendingEventsRun(); }
+bool WindowBatchView::letPendingEventsRun() {
+    return LetPendingEventsRun();
+}
 
-void WindowBatchView::showMessage(const QString &text) { m_window.dialogs().message(text); }
+void WindowBatchView::showMessage(const QString &text) {
+    m_window.dialogs().message(text);
+}
 
 void WindowBatchView::reportFailure(const QString &location, const QString &description, int step,
                                     const QString &) {

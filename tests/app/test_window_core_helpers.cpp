@@ -17,17 +17,20 @@ private slots:
     void shortenTitle_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("short") << "Lettrova" << "Lettrova";
+        QTest::newRow("short") << "Lettrova"
+                               << "Lettrova";
         const QString forty = QStringLiteral("Lettrova changes the case of whole files");
         QCOMPARE(forty.size(), 40);
         QTest::newRow("exactly 40") << forty << forty;
-        QTest::newRow("41 cut at last blank") << forty + "!" << "Lettrova changes the case of whole";
+        QTest::newRow("41 cut at last blank") << forty + "!"
+                                              << "Lettrova changes the case of whole";
         QTest::newRow("several words go")
             << "Lettrova changes the letter case of the whole content of files"
             << "Lettrova changes the letter case of the";
         QTest::newRow("blank right after 40") << QString(40, 'a') + " b" << QString(40, 'a');
         QTest::newRow("no blank stays whole") << QString(45, 'x') << QString(45, 'x');
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void shortenTitle() {
         QFETCH(QString, title);
@@ -44,8 +47,8 @@ private slots:
         QTest::newRow("one file in root") << QStringList{"/a.txt"} << "/a.txt";
         QTest::newRow("several") << QStringList{"/srv/t/a.txt", "/srv/t/b"}
                                  << "/srv/t" + QString(nul) + "a.txt" + nul + "b";
-        QTest::newRow("several in root") << QStringList{"/a", "/b.txt"}
-                                         << "/" + QString(nul) + "a" + nul + "b.txt";
+        QTest::newRow("several in root")
+            << QStringList{"/a", "/b.txt"} << "/" + QString(nul) + "a" + nul + "b.txt";
     }
     void selectionForm() {
         QFETCH(QStringList, paths);
@@ -76,7 +79,6 @@ private slots:
         const QString path = relative == "<empty>" ? QString() : dir.path() + "/" + relative;
         QCOMPARE(IsUnreadablePath(path), unreadable);
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestWindowCoreHelpers)

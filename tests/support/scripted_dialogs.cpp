@@ -9,7 +9,9 @@ void ScriptedDialogs::record(Kind kind, const QString &text, const QString &deta
     }
 }
 
-void ScriptedDialogs::message(const QString &text) { record(Kind::Message, text); }
+void ScriptedDialogs::message(const QString &text) {
+    record(Kind::Message, text);
+}
 
 bool ScriptedDialogs::question(const QString &text) {
     record(Kind::Question, text);
@@ -31,9 +33,13 @@ QStringList ScriptedDialogs::openFiles(const QString &title, const QString &filt
     return fileAnswers.isEmpty() ? QStringList() : fileAnswers.dequeue();
 }
 
-void ScriptedDialogs::openFolder(const QString &path) { record(Kind::OpenFolder, path); }
+void ScriptedDialogs::openFolder(const QString &path) {
+    record(Kind::OpenFolder, path);
+}
 
-void ScriptedDialogs::errorReport(const QString &text) { record(Kind::ErrorReport, text); }
+void ScriptedDialogs::errorReport(const QString &text) {
+    record(Kind::ErrorReport, text);
+}
 
 QStringList ScriptedDialogs::texts(Kind kind) const {
     QStringList result;

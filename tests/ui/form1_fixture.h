@@ -44,7 +44,9 @@ struct Form1Fixture {
     QString path(const QString &relative) const { return work->filePath(relative); }
 
     // The stored value, or "<absent>".
-    static QString stored(const QString &key) { return GetSetting(key, QStringLiteral("<absent>")); }
+    static QString stored(const QString &key) {
+        return GetSetting(key, QStringLiteral("<absent>"));
+    }
 };
 
 } // namespace lettrova

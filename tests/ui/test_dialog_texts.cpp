@@ -29,9 +29,12 @@ private slots:
     void displayedText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("two CRs") << "/a/b.txt\r\rwas not added" << "/a/b.txt\n\nwas not added";
-        QTest::newRow("CR LF is one break") << "x\r\nin y\r\rz" << "x\nin y\n\nz";
-        QTest::newRow("plain") << "Done." << "Done.";
+        QTest::newRow("two CRs") << "/a/b.txt\r\rwas not added"
+                                 << "/a/b.txt\n\nwas not added";
+        QTest::newRow("CR LF is one break") << "x\r\nin y\r\rz"
+                                            << "x\nin y\n\nz";
+        QTest::newRow("plain") << "Done."
+                               << "Done.";
     }
     void displayedText() {
         QFETCH(QString, text);
@@ -42,10 +45,14 @@ private slots:
     void pickedFolder_data() {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("cancel") << "" << "";
-        QTest::newRow("root") << "/" << "/";
-        QTest::newRow("folder") << "/srv/out" << "/srv/out";
-        QTest::newRow("trailing separator dropped") << "/srv/out/" << "/srv/out";
+        QTest::newRow("cancel") << ""
+                                << "";
+        QTest::newRow("root") << "/"
+                              << "/";
+        QTest::newRow("folder") << "/srv/out"
+                                << "/srv/out";
+        QTest::newRow("trailing separator dropped") << "/srv/out/"
+                                                    << "/srv/out";
     }
     void pickedFolder() {
         QFETCH(QString, chosen);

@@ -49,21 +49,22 @@ private slots:
         QTest::newRow("several in order")
             << QStringList{"@/c", "@/a.txt", "@/b.txt"} << QStringList{"@/c", "@/a.txt", "@/b.txt"}
             << QStringList();
-        QTest::newRow("same file twice")
-            << QStringList{"@/a.txt", "@/a.txt"} << QStringList{"@/a.txt", "@/a.txt"}
-            << QStringList();
+        QTest::newRow("same file twice") << QStringList{"@/a.txt", "@/a.txt"}
+                                         << QStringList{"@/a.txt", "@/a.txt"} << QStringList();
         QTest::newRow("one in root") << QStringList{"/etc"} << QStringList{"/etc"} << QStringList();
         QTest::newRow("several in root: one separator")
             << QStringList{"/etc", "/usr"} << QStringList{"/etc", "/usr"} << QStringList();
         QTest::newRow("bad name among three")
             << QStringList{"@/a.txt", bad, "@/b.txt"} << QStringList{"@/a.txt", "@/b.txt"}
             << QStringList{badMessage};
-        QTest::newRow("single bad name") << QStringList{bad} << QStringList() << QStringList{badMessage};
+        QTest::newRow("single bad name")
+            << QStringList{bad} << QStringList() << QStringList{badMessage};
         QStringList many;
         for (int i = 0; i < 300; ++i) {
             many << "@/" + QString(100, QChar('a' + i % 26)) + QString::number(i);
         }
-        QTest::newRow("over 30000 characters") << many << QStringList() << QStringList{kTooManyFilesMessage};
+        QTest::newRow("over 30000 characters")
+            << many << QStringList() << QStringList{kTooManyFilesMessage};
     }
     void addFiles() {
         QFETCH(QStringList, answer);

@@ -34,10 +34,22 @@ private slots:
         QTest::addColumn<QString>("picked");
         QTest::addColumn<QString>("text1");
         QTest::addColumn<QString>("storedDot");
-        QTest::newRow("cancel") << "/old" << "" << "/before/" << "/old";
-        QTest::newRow("cancel, never picked") << "<absent>" << "" << "/before/" << "<absent>";
-        QTest::newRow("folder gets a separator") << "/old" << "/x" << "/x/" << "/x";
-        QTest::newRow("root gets none") << "" << "/" << "/" << "/";
+        QTest::newRow("cancel") << "/old"
+                                << ""
+                                << "/before/"
+                                << "/old";
+        QTest::newRow("cancel, never picked") << "<absent>"
+                                              << ""
+                                              << "/before/"
+                                              << "<absent>";
+        QTest::newRow("folder gets a separator") << "/old"
+                                                 << "/x"
+                                                 << "/x/"
+                                                 << "/x";
+        QTest::newRow("root gets none") << ""
+                                        << "/"
+                                        << "/"
+                                        << "/";
     }
     void browseOutputFolder() {
         QFETCH(QString, lastFolderDot);
@@ -54,7 +66,8 @@ private slots:
         QCOMPARE(f.dialogs->calls.size(), 1);
         QCOMPARE(f.dialogs->calls[0].kind, Kind::PickFolder);
         QCOMPARE(f.dialogs->calls[0].text, QStringLiteral("Please select folder:"));
-        QCOMPARE(f.dialogs->calls[0].detail, lastFolderDot == "<absent>" ? QString() : lastFolderDot);
+        QCOMPARE(f.dialogs->calls[0].detail,
+                 lastFolderDot == "<absent>" ? QString() : lastFolderDot);
         QCOMPARE(f.child<QLineEdit>("Text1")->text(), text1);
         QCOMPARE(Form1Fixture::stored(key::kOutputFolder), text1);
         QCOMPARE(Form1Fixture::stored(key::kLastFolderDot), storedDot);
@@ -77,9 +90,12 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("extension"); // stored afterwards
         QTest::addColumn<int>("pickerCalls");
-        QTest::newRow("cancel in prompt") << "" << "doc" << 0;
-        QTest::newRow("answer, then cancel in picker") << "txt" << "txt" << 1;
-        QTest::newRow("answer kept as typed") << " .TXT " << " .TXT " << 1;
+        QTest::newRow("cancel in prompt") << ""
+                                          << "doc" << 0;
+        QTest::newRow("answer, then cancel in picker") << "txt"
+                                                       << "txt" << 1;
+        QTest::newRow("answer kept as typed") << " .TXT "
+                                              << " .TXT " << 1;
     }
     void addAllPromptAndPicker() {
         QFETCH(QString, answer);
@@ -93,8 +109,9 @@ private slots:
 
         const ScriptedDialogs::Call &prompt = f.dialogs->calls.front();
         QCOMPARE(prompt.kind, Kind::InputBox);
-        QCOMPARE(prompt.text, QStringLiteral("Enter file extension to load:\r\r(* for all files, txt "
-                                             "for all txt files, doc for all doc files, etc.)"));
+        QCOMPARE(prompt.text,
+                 QStringLiteral("Enter file extension to load:\r\r(* for all files, txt "
+                                "for all txt files, doc for all doc files, etc.)"));
         QCOMPARE(prompt.detail, QStringLiteral("doc"));
         QCOMPARE(f.dialogs->calls.size(), 1 + pickerCalls);
         if (pickerCalls) {
@@ -122,7 +139,8 @@ private slots:
         for (int i = 1; i <= window.fileList().ItemCount(); ++i) {
             items << window.fileList().ItemPath(i);
         }
-        QCOMPARE(items, QStringList({"/listed/first.txt", f.path("tree/a.txt"), f.path("tree/sub/c.TXT")}));
+        QCOMPARE(items, QStringList(
+                            {"/listed/first.txt", f.path("tree/a.txt"), f.path("tree/sub/c.TXT")}));
         QCOMPARE(Form1Fixture::stored(key::kExtension), QStringLiteral("txt"));
         QCOMPARE(Form1Fixture::stored(key::kLastFolder), f.path("tree"));
         QCOMPARE(window.pointer(), int(kDefaultPointer));

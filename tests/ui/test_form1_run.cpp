@@ -111,14 +111,17 @@ private slots:
         QTest::addColumn<bool>("withFiles");
         QTest::addColumn<QString>("output"); // "@work" stands for an existing folder
         QTest::addColumn<QString>("message");
-        QTest::newRow("no files, good folder") << false << "@work" << "No files added.";
-        QTest::newRow("no files, no folder") << false << "/no/such/folder/" << "No files added.";
-        QTest::newRow("missing folder")
-            << true << "/no/such/folder/" << "Folder does not exist. Please select another folder.";
-        QTest::newRow("empty output box")
-            << true << "" << "Folder does not exist. Please select another folder.";
+        QTest::newRow("no files, good folder") << false << "@work"
+                                               << "No files added.";
+        QTest::newRow("no files, no folder") << false << "/no/such/folder/"
+                                             << "No files added.";
+        QTest::newRow("missing folder") << true << "/no/such/folder/"
+                                        << "Folder does not exist. Please select another folder.";
+        QTest::newRow("empty output box") << true << ""
+                                          << "Folder does not exist. Please select another folder.";
         QTest::newRow("output names a file")
-            << true << "@file" << "Folder does not exist. Please select another folder.";
+            << true << "@file"
+            << "Folder does not exist. Please select another folder.";
     }
     void refusesToStart() {
         QFETCH(bool, withFiles);
@@ -157,8 +160,9 @@ private slots:
 
         const QStringList reports = f.dialogs->texts(Kind::ErrorReport);
         QCOMPARE(reports.size(), 1);
-        QVERIFY2(reports[0].contains("\r\nin Quorbel2021/08/31.Form1.PushButton2_Click at line 126\r\r"),
-                 qPrintable(reports[0]));
+        QVERIFY2(
+            reports[0].contains("\r\nin Quorbel2021/08/31.Form1.PushButton2_Click at line 126\r\r"),
+            qPrintable(reports[0]));
         QCOMPARE(barAtReport, QStringLiteral("Processing: 50%p.txt"));
         QCOMPARE(f.dialogs->texts(Kind::Message), QStringList{"Done."});
         QCOMPARE(ReadFile(f.path("out/b.txt")), QByteArray("BEE\r\n"));

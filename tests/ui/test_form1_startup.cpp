@@ -101,10 +101,12 @@ private slots:
         QCOMPARE(combo->currentText(), QStringLiteral("Change case in file(s) to UPPER CASE"));
 
         QCOMPARE(f.child<QGroupBox>("Frame1")->title(), QStringLiteral("Case Options"));
-        QCOMPARE(f.child<QGroupBox>("Frame2")->title(), QStringLiteral("Save Results To This Folder"));
+        QCOMPARE(f.child<QGroupBox>("Frame2")->title(),
+                 QStringLiteral("Save Results To This Folder"));
         QCOMPARE(f.child<QPushButton>("PushButton2")->text(),
                  QStringLiteral("Start Changing Case Of Content Within Files"));
-        QCOMPARE(f.child<QPushButton>("PushButton5")->text(), QStringLiteral("Load Sample/Example Files"));
+        QCOMPARE(f.child<QPushButton>("PushButton5")->text(),
+                 QStringLiteral("Load Sample/Example Files"));
         QCOMPARE(f.child<QPushButton>("PushButton7")->text(), QStringLiteral("..."));
         QCOMPARE(f.child<QProgressBar>("ProgressBar1")->text(), QStringLiteral("Progress Bar"));
         QCOMPARE(f.child<QProgressBar>("ProgressBar1")->value(), 0);
@@ -173,9 +175,9 @@ private slots:
                 break;
             }
         }
-        const QStringList expected{"ListView1",   "Combo1",      "PushButton1", "PushButton3",
-                                   "PushButton2", "PushButton4", "PushButton5", "Text1",
-                                   "PushButton7"};
+        const QStringList expected{"ListView1",   "Combo1",      "PushButton1",
+                                   "PushButton3", "PushButton2", "PushButton4",
+                                   "PushButton5", "Text1",       "PushButton7"};
         QCOMPARE(order.mid(0, expected.size()), expected);
     }
 
