@@ -73,6 +73,26 @@ private slots:
         QCOMPARE(Form1Fixture::stored(key::kLastFolderDot), storedDot);
     }
 
+    // The store cannot be written: both saves of the pick are reported with their own steps,
+    // and the box still shows the picked folder.
+    void browseWithUnwritableStore() {
+        f.start();
+        QFile blocker(f.settingsDir->filePath("Varnhold"));
+        QVERIFY(QDir(blocker.fileName()).removeRecursively());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        f.dialogs->folderAnswers.enqueue("/x");
+        f.child<QPushButton>("PushButton7")->click();
+        const QStringList reports = f.dialogs->texts(Kind::ErrorReport);
+        QCOMPARE(reports.size(), 2);
+        QVERIFY(reports[0].contains(
+            "\r\nin Quorbel2021/08/31.Form1.PushButton7_Click at line 104\r\r"));
+        QVERIFY(reports[1].contains(
+            "\r\nin Quorbel2021/08/31.Form1.PushButton7_Click at line 106\r\r"));
+        QCOMPARE(f.child<QLineEdit>("Text1")->text(), QStringLiteral("/x/"));
+        QCOMPARE(f.dialogs->texts(Kind::Message), QStringList()); // no typing notice on top
+    }
+
     void typingStoresEveryChange() {
         f.start();
         auto *text1 = f.child<QLineEdit>("Text1");
