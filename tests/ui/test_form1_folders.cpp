@@ -1,7 +1,9 @@
 // The output folder box and its browse button, and "Add All File(s) In Folder".
 #include "form1_fixture.h"
 
+#include "app/build_config.h"
 #include "app/pointer.h"
+#include "samples/sample_list.h"
 #include "ui/form1.h"
 
 #include <QFile>
@@ -164,6 +166,36 @@ private slots:
         QCOMPARE(Form1Fixture::stored(key::kExtension), QStringLiteral("txt"));
         QCOMPARE(Form1Fixture::stored(key::kLastFolder), f.path("tree"));
         QCOMPARE(window.pointer(), int(kDefaultPointer));
+        QCOMPARE(f.dialogs->texts(Kind::ErrorReport), QStringList());
+    }
+
+    // "Load Sample/Example Files" adds the recorded samples that exist and are not listed yet,
+    // then offers to open the sample folder.
+    void loadSamples_data() {
+        QTest::addColumn<bool>("openFolder");
+        QTest::newRow("yes opens the folder") << true;
+        QTest::newRow("no") << false;
+    }
+    void loadSamples() {
+        QFETCH(bool, openFolder);
+        touch("samples/one.txt");
+        touch("samples/two.txt");
+        const QString plain = f.path("samples/one.txt") + "|" + f.path("samples/gone.txt") + "|" +
+                              f.path("samples/two.txt");
+        SaveSetting(key::kSnapshot, EncodeSampleList(plain, QString::fromUtf8(build::kSampleKey)));
+        Form1 &window = f.start();
+        window.fileList().AppendPath(f.path("samples/two.txt"));
+        f.dialogs->questionAnswers.enqueue(openFolder);
+        f.child<QPushButton>("PushButton5")->click();
+
+        QCOMPARE(window.fileList().ItemCount(), 2);
+        QCOMPARE(window.fileList().ItemPath(2), f.path("samples/one.txt"));
+        QCOMPARE(f.dialogs->texts(Kind::Question).size(), 1);
+        const QStringList opened = f.dialogs->texts(Kind::OpenFolder);
+        QCOMPARE(opened.size(), openFolder ? 1 : 0);
+        if (openFolder) {
+            QVERIFY(opened[0].startsWith(SampleFolder(QCoreApplication::applicationDirPath())));
+        }
         QCOMPARE(f.dialogs->texts(Kind::ErrorReport), QStringList());
     }
 
