@@ -3,6 +3,7 @@
 #include "engine/case_modes.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace lettrova {
 
@@ -27,6 +28,10 @@ inline QString CaseModeText(CaseMode mode) {
         return kSentenceCaseModeText;
     }
     return kUpperCaseModeText;
+}
+
+inline QStringList CaseModeEntries() {
+    return {kUpperCaseModeText, kLowerCaseModeText, kProperCaseModeText, kSentenceCaseModeText};
 }
 
 } // namespace lettrova

@@ -31,7 +31,7 @@ cmake --build "$build_dir" -j"$(nproc)"
 
 case "$action" in
   run)
-    exec "$build_dir/ui/lettrova"
+    exec "$build_dir/bin/lettrova"
     ;;
   test)
     ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)"

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The real window under Xvfb: start the program with a fresh HOME, click "Start Changing Case Of
+# Content Within Files" with an empty list, see the "No files added." box appear and close it
+# with Return, close the window and check that the output folder was stored.
+# Needs xvfb (xvfb-run), xdotool and python3. Usage: real_window_test.sh PATH/TO/lettrova
+set -euo pipefail
+program=$(realpath "$1")
+here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+
+if [ -z "${LETTROVA_IN_XVFB:-}" ]; then
+  LETTROVA_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "${BASH_SOURCE[0]}" "$@"
+fi
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
+export QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# Visible windows named exactly like the application title.
+titled_windows() { xdotool search --onlyvisible --name '^Lettrova$' 2>/dev/null || true; }
+wait_for_count() { # COUNT: waits up to 10 s until that many titled windows show
+  for _ in $(seq 100); do
+    [ "$(titled_windows | grep -c .)" -eq "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+"$program" &
+pid=$!
+wait_for_count 1 || fail "the window did not show"
+window=$(titled_windows)
+
+# PushButton2 sits at 8,365 with size 520x27 in the window: click its centre.
+xdotool mousemove --window "$window" 268 378 click 1
+wait_for_count 2 || fail "no message box after clicking Start"
+box=$(titled_windows | grep -vx "$window")
+read -r width height < <(xdotool getwindowgeometry "$box" | awk '/Geometry/ { split($2, s, "x"); print s[1], s[2] }')
+# The pointer rests over the box so it has the keyboard (there is no window manager).
+xdotool mousemove --window "$box" $((width / 2)) $((height / 4))
+xdotool key Return
+wait_for_count 1 || fail "Return did not close the message box"
+
+python3 "$here/x11_close_window.py" "$window"
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end when its window was closed"
+wait "$pid" || fail "the program ended with status $?"
+pid=
+
+settings=$XDG_CONFIG_HOME/Varnhold/Varnhold.ini
+grep -q "^Output%20Folder=$HOME/" "$settings" || fail "no Output Folder in $settings: $(cat "$settings")"
+echo "PASS: real window"

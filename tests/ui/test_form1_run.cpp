@@ -1,0 +1,211 @@
+// The Start button: the run over real files, its progress, messages and failures.
+#include "form1_fixture.h"
+
+#include "app/pointer.h"
+#include "batch/case_mode_texts.h"
+#include "ui/literal_progress_bar.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace lettrova;
+using Kind = ScriptedDialogs::Kind;
+
+namespace {
+
+void WriteFile(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Records what the bar shows each time the run lets events run.
+struct BarSpy {
+    struct Seen {
+        double percent;
+        QString text;
+        int pointer;
+    };
+    QList<Seen> seen;
+    QTimer timer;
+    BarSpy(Form1 &window) {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this, &window] {
+            const Seen now{window.progressBar().percent(), window.progressBar().text(),
+                           window.pointer()};
+            if (seen.isEmpty() || seen.back().text != now.text) {
+                seen.append(now);
+            }
+        });
+        timer.start();
+    }
+};
+
+} // namespace
+
+class TestForm1Run : public QObject {
+    Q_OBJECT
+    Form1Fixture f;
+
+    Form1 &startWithOutput(const QString &outputText) {
+        SaveSetting(key::kOutputFolder, outputText);
+        return f.start();
+    }
+
+private slots:
+    void init() { f.reset(); }
+
+    void convertsEveryFileWithProgress() {
+        QVERIFY(QDir(f.work->path()).mkpath("in"));
+        QVERIFY(QDir(f.work->path()).mkpath("out"));
+        WriteFile(f.path("in/a.txt"), "alpha one");
+        WriteFile(f.path("in/b.txt"), "Beta Two");
+        WriteFile(f.path("in/c.txt"), "gamma");
+        Form1 &window = startWithOutput(f.path("out") + "/");
+        for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+            window.fileList().AppendPath(f.path("in/") + name);
+        }
+        BarSpy spy(window);
+        f.dialogs->onCall = [&](const ScriptedDialogs::Call &) {
+            // At "Done." the run has already put the bar and the pointer back.
+            QCOMPARE(window.progressBar().text(), QStringLiteral("Progress Bar"));
+            QCOMPARE(window.progressBar().value(), 0);
+            QCOMPARE(window.pointer(), int(kDefaultPointer));
+        };
+        f.child<QPushButton>("PushButton2")->click();
+
+        QCOMPARE(f.dialogs->texts(Kind::Message), QStringList{"Done."});
+        QCOMPARE(f.dialogs->calls.size(), 1);
+        QCOMPARE(ReadFile(f.path("out/a.txt")), QByteArray("ALPHA ONE\r\n"));
+        QCOMPARE(ReadFile(f.path("out/b.txt")), QByteArray("BETA TWO\r\n"));
+        QCOMPARE(ReadFile(f.path("out/c.txt")), QByteArray("GAMMA\r\n"));
+
+        QStringList texts;
+        for (const BarSpy::Seen &seen : spy.seen) {
+            texts << seen.text;
+            if (seen.text.startsWith("Processing: ")) {
+                QCOMPARE(seen.pointer, int(kHourglassPointer));
+            }
+        }
+        QVERIFY2(texts.contains("Processing: a.txt") && texts.contains("Processing: b.txt") &&
+                     texts.contains("Processing: c.txt"),
+                 qPrintable(texts.join(" | ")));
+        for (const BarSpy::Seen &seen : spy.seen) {
+            if (seen.text == "Processing: a.txt") {
+                QVERIFY(qAbs(seen.percent - 100.0 / 3) < 1e-9);
+            } else if (seen.text == "Processing: c.txt") {
+                QCOMPARE(seen.percent, 100.0);
+            }
+        }
+    }
+
+    void refusesToStart_data() {
+        QTest::addColumn<bool>("withFiles");
+        QTest::addColumn<QString>("output"); // "@work" stands for an existing folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no files, good folder") << false << "@work"
+                                               << "No files added.";
+        QTest::newRow("no files, no folder") << false << "/no/such/folder/"
+                                             << "No files added.";
+        QTest::newRow("missing folder") << true << "/no/such/folder/"
+                                        << "Folder does not exist. Please select another folder.";
+        QTest::newRow("empty output box") << true << ""
+                                          << "Folder does not exist. Please select another folder.";
+        QTest::newRow("output names a file")
+            << true << "@file"
+            << "Folder does not exist. Please select another folder.";
+    }
+    void refusesToStart() {
+        QFETCH(bool, withFiles);
+        QFETCH(QString, output);
+        QFETCH(QString, message);
+        WriteFile(f.path("a.txt"), "x");
+        output.replace("@work", f.work->path()).replace("@file", f.path("a.txt"));
+        Form1 &window = startWithOutput(output);
+        if (withFiles) {
+            window.fileList().AppendPath(f.path("a.txt"));
+        }
+        f.child<QPushButton>("PushButton2")->click();
+        QCOMPARE(f.dialogs->texts(Kind::Message), QStringList{message});
+        QCOMPARE(f.dialogs->calls.size(), 1);
+        QCOMPARE(ReadFile(f.path("a.txt")), QByteArray("x"));
+        QCOMPARE(window.progressBar().text(), QStringLiteral("Progress Bar"));
+        QCOMPARE(window.pointer(), int(kDefaultPointer));
+    }
+
+    // A folder listed as a file cannot be read: one report naming the conversion step, and the
+    // run goes on. The bar shows the name literally, "%p" and all.
+    void unreadableInputIsReportedAndRunGoesOn() {
+        QVERIFY(QDir(f.work->path()).mkpath("out"));
+        QVERIFY(QDir(f.work->path()).mkpath("50%p.txt"));
+        WriteFile(f.path("b.txt"), "bee");
+        Form1 &window = startWithOutput(f.path("out"));
+        window.fileList().AppendPath(f.path("50%p.txt"));
+        window.fileList().AppendPath(f.path("b.txt"));
+        QString barAtReport;
+        f.dialogs->onCall = [&](const ScriptedDialogs::Call &call) {
+            if (call.kind == Kind::ErrorReport) {
+                barAtReport = window.progressBar().text();
+            }
+        };
+        f.child<QPushButton>("PushButton2")->click();
+
+        const QStringList reports = f.dialogs->texts(Kind::ErrorReport);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(
+            reports[0].contains("\r\nin Quorbel2021/08/31.Form1.PushButton2_Click at line 126\r\r"),
+            qPrintable(reports[0]));
+        QCOMPARE(barAtReport, QStringLiteral("Processing: 50%p.txt"));
+        QCOMPARE(f.dialogs->texts(Kind::Message), QStringList{"Done."});
+        QCOMPARE(ReadFile(f.path("out/b.txt")), QByteArray("BEE\r\n"));
+        QVERIFY(!QFile::exists(f.path("out/50%p.txt")));
+    }
+
+    // Closing the window between two files ends the run before the next file starts.
+    void closingStopsBetweenFiles() {
+        QVERIFY(QDir(f.work->path()).mkpath("out"));
+        for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+            WriteFile(f.path(name), "text");
+        }
+        Form1 &window = startWithOutput(f.path("out"));
+        for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+            window.fileList().AppendPath(f.path(name));
+        }
+        window.show();
+        QTimer closer;
+        closer.setInterval(0);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (window.progressBar().text() == "Processing: b.txt") {
+                window.close();
+            }
+        });
+        closer.start();
+        f.child<QPushButton>("PushButton2")->click();
+        QCOMPARE(ReadFile(f.path("out/a.txt")), QByteArray("TEXT\r\n"));
+        QVERIFY(!QFile::exists(f.path("out/b.txt")));
+        QVERIFY(!QFile::exists(f.path("out/c.txt")));
+        QVERIFY(!f.dialogs->texts(Kind::Message).contains("Done."));
+    }
+
+    // The mode is read from the case-mode box for the run.
+    void lowerCaseMode() {
+        QVERIFY(QDir(f.work->path()).mkpath("out"));
+        WriteFile(f.path("a.txt"), "MiXeD");
+        Form1 &window = startWithOutput(f.path("out"));
+        f.child<QComboBox>("Combo1")->setCurrentIndex(1);
+        window.fileList().AppendPath(f.path("a.txt"));
+        f.child<QPushButton>("PushButton2")->click();
+        QCOMPARE(ReadFile(f.path("out/a.txt")), QByteArray("mixed\r\n"));
+    }
+};
+
+QTEST_MAIN(TestForm1Run)
+#include "test_form1_run.moc"

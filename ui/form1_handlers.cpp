@@ -1,0 +1,126 @@
+// The click handlers of the window's buttons.
+#include "ui/form1.h"
+
+#include "app/dialogs.h"
+#include "app/pending_events.h"
+#include "app/pointer.h"
+#include "app/settings_store.h"
+#include "batch/batch_run.h"
+#include "filelist/file_list_model.h"
+#include "filelist/file_selection.h"
+#include "filelist/path_checks.h"
+#include "filelist/path_tools.h"
+#include "folders/folder_scan.h"
+#include "samples/sample_list.h"
+#include "ui/file_list_view.h"
+#include "ui/window_batch_view.h"
+
+namespace lettrova {
+
+void Form1::PushButton1_Click() {
+    GuardedProcedure steps(*this, location::kAddFiles);
+    QString answer;
+    steps.run(112, [&] {
+        answer = FileSelectionForm(m_dialogs.openFiles(kAddFilesTitle, kAddFilesFilter));
+    });
+    if (answer.size() > kLongestFileSelection) {
+        // The whole selection is refused; the user is pointed to "Add All".
+        m_dialogs.message(kTooManyFilesMessage);
+        return;
+    }
+    if (answer.isEmpty()) { // 114
+        return;
+    }
+    const QStringList parts = answer.split(QChar(u'\0'));
+    if (parts.size() == 1) {
+        // One file: appended as the dialog gave it.
+        const QString &path = parts.front();
+        if (IsUnreadablePath(path)) {
+            steps.run(126, [&] { m_dialogs.message(path + kBadNameSuffix); });
+            return;
+        }
+        steps.run(124, [&] { m_model->AppendPath(path); });
+        return;
+    }
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        if (!LetPendingEventsRun()) { // 140
+            return;
+        }
+        QString path;
+        steps.run(
+            142, [&] { path = NormalizeBackslashes(parts.front() + QLatin1Char('/') + parts[i]); });
+        if (IsUnreadablePath(path)) { // 146
+            steps.run(150, [&] { m_dialogs.message(path + kBadNameSuffix); });
+            continue;
+        }
+        steps.run(148, [&] { m_model->AppendPath(path); });
+    }
+}
+
+void Form1::PushButton2_Click() {
+    WindowBatchView view(*this);
+    RunBatch(view);
+}
+
+void Form1::PushButton3_Click() {
+    GuardedProcedure steps(*this, location::kAddAll);
+    QString answer;
+    steps.run(100, [&] {
+        answer =
+            m_dialogs.inputBox(kExtensionPrompt, GetSetting(key::kExtension, QStringLiteral("*")));
+        if (!answer.isEmpty()) {
+            SaveSetting(key::kExtension, answer);
+        }
+    });
+    if (answer.isEmpty()) { // 102
+        return;
+    }
+    QString picked;
+    steps.run(106, [&] {
+        picked = m_dialogs.pickFolder(kPickFolderPrompt, GetSetting(key::kLastFolder, QString()));
+    });
+    if (picked.isEmpty()) { // 108
+        return;
+    }
+    steps.run(333, [&] { SaveSetting(key::kLastFolder, picked); });
+    steps.run(114, [&] { setPointer(kHourglassPointer); });
+    steps.run(118, [&] {
+        AppendTreeFiles(picked, QStringLiteral("*.") + answer, *this, [this](const QString &path) {
+            // Once the window is closed the scan only winds down; nothing more joins the list.
+            if (!ProgramEndRequested()) {
+                m_model->AppendPath(path);
+            }
+        });
+    });
+    steps.run(138, [&] { setPointer(kDefaultPointer); });
+}
+
+void Form1::PushButton4_Click() {
+    GuardedProcedure steps(*this, location::kClearList);
+    steps.run(100, [&] { m_listView->clearList(); }); // refused while the hourglass shows
+}
+
+void Form1::PushButton5_Click() {
+    GuardedProcedure steps(*this, location::kLoadSamples);
+    steps.run(100, [&] { LoadSampleFiles(*m_model, m_dialogs); });
+}
+
+void Form1::PushButton7_Click() {
+    GuardedProcedure steps(*this, location::kBrowseOutput);
+    QString picked;
+    steps.run(100, [&] {
+        picked =
+            m_dialogs.pickFolder(kPickFolderPrompt, GetSetting(key::kLastFolderDot, QString()));
+    });
+    if (picked.isEmpty()) { // 102
+        return;
+    }
+    steps.run(104, [&] { SaveSetting(key::kLastFolderDot, picked); });
+    if (!picked.endsWith(QLatin1Char('/'))) {
+        setOutputFolderText(steps, 106, picked + QLatin1Char('/'));
+    } else {
+        setOutputFolderText(steps, 108, picked);
+    }
+}
+
+} // namespace lettrova

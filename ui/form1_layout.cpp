@@ -1,0 +1,102 @@
+// The controls of the window: places, captions, fonts and tab order.
+#include "ui/form1.h"
+
+#include "filelist/file_list_model.h"
+#include "ui/file_list_view.h"
+#include "ui/literal_progress_bar.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtMath>
+
+namespace lettrova {
+namespace {
+
+constexpr double kTwipsPerPixel = 15.0;
+
+QRect TwipsRect(int left, int top, int width, int height) {
+    auto pixels = [](int twips) { return qRound(twips / kTwipsPerPixel); };
+    return QRect(pixels(left), pixels(top), pixels(width), pixels(height));
+}
+
+QFont ArialBold(double points) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+template <typename Widget> Widget *Place(Widget *widget, const char *name, QRect geometry) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QPushButton *PushButton(QWidget *parent, const char *name, const QString &caption, QRect geometry) {
+    auto *button = Place(new QPushButton(caption, parent), name, geometry);
+    button->setFont(ArialBold(11.25));
+    return button;
+}
+
+} // namespace
+
+void Form1::createControls() {
+    setObjectName(QStringLiteral("Form1"));
+    setFont(ArialBold(9));
+    // Controls keep their places and sizes when the window is resized: no layout manager.
+    resize(TwipsRect(0, 0, 8040, 6510).size());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    m_model = new FileListModel(this);
+    m_listView =
+        Place(new FileListView(*m_model, this), "ListView1", TwipsRect(120, 120, 7800, 2535));
+    m_listView->setFont(ArialBold(9));
+    m_listView->setToolTip(QStringLiteral(
+        "Drag and drop files here. Double-click item to remove it. Move | line to right and out "
+        "of window to reveal full names."));
+
+    m_pushButton1 = PushButton(this, "PushButton1", QStringLiteral("Add File(s)"),
+                               TwipsRect(120, 2745, 3840, 405));
+    m_pushButton3 = PushButton(this, "PushButton3", QStringLiteral("Add All File(s) In Folder"),
+                               TwipsRect(4080, 2745, 3840, 405));
+    m_pushButton4 = PushButton(this, "PushButton4", QStringLiteral("Clear List"),
+                               TwipsRect(120, 3255, 3840, 405));
+    m_pushButton5 = PushButton(this, "PushButton5", QStringLiteral("Load Sample/Example Files"),
+                               TwipsRect(4080, 3255, 3840, 405));
+
+    m_frame1 = Place(new QGroupBox(QStringLiteral("Case Options"), this), "Frame1",
+                     TwipsRect(120, 3705, 7800, 800));
+    m_combo1 = Place(new QComboBox(m_frame1), "Combo1", TwipsRect(240, 300, 7320, 345));
+
+    m_frame2 = Place(new QGroupBox(QStringLiteral("Save Results To This Folder"), this), "Frame2",
+                     TwipsRect(120, 4560, 7800, 795));
+    m_text1 = Place(new QLineEdit(m_frame2), "Text1", TwipsRect(240, 300, 6660, 345));
+    m_pushButton7 =
+        PushButton(m_frame2, "PushButton7", QStringLiteral("..."), TwipsRect(6960, 300, 600, 345));
+
+    m_pushButton2 = PushButton(this, "PushButton2",
+                               QStringLiteral("Start Changing Case Of Content Within Files"),
+                               TwipsRect(120, 5475, 7800, 405));
+    m_progressBar1 =
+        Place(new LiteralProgressBar(this), "ProgressBar1", TwipsRect(120, 5985, 7800, 405));
+    // The bar keeps the control's default font, not the window's bold one.
+    QFont plain = QApplication::font();
+    plain.setFamily(plain.family());
+    plain.setPointSizeF(plain.pointSizeF());
+    plain.setBold(false);
+    m_progressBar1->setFont(plain);
+    m_progressBar1->setLiteralText(QStringLiteral("Progress Bar"));
+
+    const QList<QWidget *> tabOrder{m_listView,    m_frame1,      m_combo1,      m_pushButton1,
+                                    m_pushButton3, m_pushButton2, m_pushButton4, m_pushButton5,
+                                    m_frame2,      m_text1,       m_pushButton7, m_progressBar1};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i) {
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
+}
+
+} // namespace lettrova
