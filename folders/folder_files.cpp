@@ -19,6 +19,9 @@ QStringList GetFolderFiles(const QString &folder, const QString &pattern) {
     if (!reader.isOpen()) {
         throw Failure(SystemErrorText(errno));
     }
+    // The status of an entry can be read when the folder may be searched; the directory's own
+    // entry type then already says "regular file", and a path walk per file would only repeat it.
+    const bool searchable = ::faccessat(reader.descriptor(), ".", X_OK, AT_EACCESS) == 0;
     const WildcardPattern wildcard(pattern);
     QStringList names;
     int error = 0;
@@ -30,10 +33,16 @@ QStringList GetFolderFiles(const QString &folder, const QString &pattern) {
         if (!name || !wildcard.matches(*name)) {
             continue;
         }
-        // The same test as IsOpenableFile(base + name), resolved against the open folder.
+        // IsOpenableFile(base + name): links and entries of unknown type are followed.
         struct stat status {};
-        if (::fstatat(reader.descriptor(), entry->d_name, &status, 0) == 0 &&
-            S_ISREG(status.st_mode)) {
+        const bool openable =
+            entry->d_type == DT_REG
+                ? searchable
+                : entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK
+                      ? false
+                      : ::fstatat(reader.descriptor(), entry->d_name, &status, 0) == 0 &&
+                            S_ISREG(status.st_mode);
+        if (openable) {
             names.append(*name);
         }
     }

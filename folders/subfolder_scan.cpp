@@ -98,12 +98,13 @@ public:
         m_root = IdOf(status);
     }
 
-    void run(FolderEntries &folders, bool recurse);
+    // Returns how many entries it appended to `folders`.
+    qsizetype run(FolderEntries &folders, bool recurse);
 
 private:
     void firstPass(FolderEntries &folders, FolderEntries &found);
     int listSubFolders(const FolderEntry &entry, const AncestryPtr &self, FolderEntries &found);
-    void secondPass(FolderEntries &found, FolderEntries &folders);
+    qsizetype secondPass(const FolderEntries &found, qsizetype ownCount, FolderEntries &folders);
     qsizetype applyListingRule(FolderEntries &folders, qsizetype current, const QString &path,
                                int error);
     bool isRoot(const QString &path) const {
@@ -128,15 +129,14 @@ private:
 
 // One level of the walk: the sub-folders of `folders` go to a new list, the deeper levels are
 // appended to that list by the same procedure, and the new list's survivors join `folders`.
-void SubFolderScan::run(FolderEntries &folders, bool recurse) {
+qsizetype SubFolderScan::run(FolderEntries &folders, bool recurse) {
     FolderEntries found;
     firstPass(folders, found);
+    qsizetype deeper = 0;
     if (!m_stopped && recurse && !found.isEmpty()) {
-        run(found, true);
+        deeper = run(found, true);
     }
-    if (!m_stopped) {
-        secondPass(found, folders);
-    }
+    return m_stopped ? 0 : secondPass(found, found.size() - deeper, folders);
 }
 
 void SubFolderScan::firstPass(FolderEntries &folders, FolderEntries &found) {
@@ -145,20 +145,13 @@ void SubFolderScan::firstPass(FolderEntries &folders, FolderEntries &found) {
     bool listingRuleInForce = false;
     for (qsizetype i = 0; i < folders.size() && !m_stopped; ++i) {
         const FolderEntry entry = folders[i]; // a copy: the listing rule may remove it
-        if (!IsFolderPath(entry.path) || entry.path.size() >= kLongestPath) {
-            continue; // [108] [110]
-        }
+        // [108] [112] One status read both tests for a folder and gives its identity.
         struct stat status {};
-        AncestryPtr self;
-        if (const int error = StatPath(entry.path, status); error != 0) { // [112]
-            if (listingRuleInForce) {
-                i = applyListingRule(folders, i, entry.path, error);
-                continue;
-            }
-            report(SystemErrorText(error), 112);
-        } else {
-            self = std::make_shared<const Ancestry>(Ancestry{IdOf(status), entry.above});
+        if (StatPath(entry.path, status) != 0 || !S_ISDIR(status.st_mode) ||
+            entry.path.size() >= kLongestPath) { // [110]
+            continue;
         }
+        const auto self = std::make_shared<const Ancestry>(Ancestry{IdOf(status), entry.above});
         if (!letEventsRun()) { // [114]
             return;
         }
@@ -226,13 +219,23 @@ int SubFolderScan::listSubFolders(const FolderEntry &entry, const AncestryPtr &s
     return error;
 }
 
-void SubFolderScan::secondPass(FolderEntries &found, FolderEntries &folders) {
-    for (const FolderEntry &entry : found) { // [152]
-        if (!IsFolderPath(entry.path)) {    // [154]
+// The new list's entries that are still folders join `folders`. Entries beyond `ownCount` came
+// from the deeper levels, whose own second pass has just made these tests; they join as they are,
+// which keeps the walk linear in the number of folders however deep the tree.
+qsizetype SubFolderScan::secondPass(const FolderEntries &found, qsizetype ownCount,
+                                    FolderEntries &folders) {
+    const qsizetype before = folders.size();
+    for (qsizetype i = 0; i < found.size(); ++i) { // [152]
+        const FolderEntry &entry = found[i];
+        if (i >= ownCount) {
+            folders.append(entry);
+            continue;
+        }
+        if (!IsFolderPath(entry.path)) { // [154]
             continue;
         }
         if (!letEventsRun()) { // [156]
-            return;
+            return folders.size() - before;
         }
         try { // [158]
             if (IsUnenterable(FileAttributes(entry.path)) && !isRoot(entry.path)) {
@@ -243,6 +246,7 @@ void SubFolderScan::secondPass(FolderEntries &found, FolderEntries &folders) {
         }
         folders.append(entry); // [160]
     }
+    return folders.size() - before;
 }
 
 // The listing rule: permission denied or path not found removes the first entry equal to the

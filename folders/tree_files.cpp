@@ -6,6 +6,9 @@
 namespace lettrova {
 namespace {
 
+// GetFolderFiles keeps only the names that pass IsOpenableFile, tested a moment earlier on the
+// same path; testing them again here would only add a second path walk per file.
+//
 // Only a name beginning with "." can be hidden, so only such a file's attributes are read.
 bool IsHiddenArchiveOnly(const QString &path, const QString &name) {
     return name.startsWith(QLatin1Char('.')) &&
@@ -36,7 +39,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
             }
             const QString path = directory + QLatin1Char('/') + name;
             try {
-                if (!IsOpenableFile(path) || IsHiddenArchiveOnly(path, name)) {
+                if (IsHiddenArchiveOnly(path, name)) {
                     continue;
                 }
             } catch (const Failure &) {
@@ -68,9 +71,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
             }
             QString path;
             steps.run(130, [&] { path = directory + QLatin1Char('/') + name; });
-            if (steps.test(134, [&] {
-                    return IsOpenableFile(path) && !IsHiddenArchiveOnly(path, name);
-                })) {
+            if (steps.test(134, [&] { return !IsHiddenArchiveOnly(path, name); })) {
                 append(NormalizeBackslashes(path));
             }
         } // [136]
