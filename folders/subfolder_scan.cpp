@@ -5,6 +5,7 @@
 #include "folders/native_names.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@ namespace {
 // Folders whose path has this many characters or more are not descended into, and sub-folder
 // names this long are skipped; this also bounds the walk.
 constexpr qsizetype kLongestPath = 260;
+
+constexpr std::chrono::milliseconds kPauseInterval{10};
 
 struct FolderId {
     dev_t device = 0;
@@ -111,9 +114,19 @@ private:
         struct stat status {};
         return m_hasRoot && StatPath(path, status) == 0 && IdOf(status) == m_root;
     }
+    // Pending events run at every pause the walk offers, but at most every few milliseconds: a
+    // pause per sub-folder would otherwise cost a poll of the event loop thousands of times a
+    // second while the window gains nothing. A request to end is seen at every pause.
     bool letEventsRun() {
-        if (!m_stopped && !LetPendingEventsRun()) {
-            m_stopped = true; // the window is closing: end the scan now
+        if (m_stopped || ProgramEndRequested()) {
+            m_stopped = true;
+            return false;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (m_neverPaused || now - m_lastPause >= kPauseInterval) {
+            m_neverPaused = false;
+            m_lastPause = now;
+            m_stopped = !LetPendingEventsRun(); // false: the window is closing
         }
         return !m_stopped;
     }
@@ -125,6 +138,8 @@ private:
     bool m_hasRoot = false;
     FolderId m_root;
     bool m_stopped = false;
+    bool m_neverPaused = true;
+    std::chrono::steady_clock::time_point m_lastPause;
 };
 
 // One level of the walk: the sub-folders of `folders` go to a new list, the deeper levels are

@@ -15,6 +15,11 @@ bool IsHiddenArchiveOnly(const QString &path, const QString &name) {
            FileAttributes(path) == attribute::kHidden + attribute::kArchive;
 }
 
+// Without a doubled separator the path is already clean, and most paths have none.
+QString CleanPath(const QString &path) {
+    return path.contains(QLatin1String("//")) ? NormalizeBackslashes(path) : path;
+}
+
 } // namespace
 
 void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporter &reporter,
@@ -45,7 +50,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
             } catch (const Failure &) {
                 continue; // its attributes could not be read
             }
-            append(NormalizeBackslashes(path));
+            append(CleanPath(path));
         }
     }
 }
@@ -72,7 +77,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
             QString path;
             steps.run(130, [&] { path = directory + QLatin1Char('/') + name; });
             if (steps.test(134, [&] { return !IsHiddenArchiveOnly(path, name); })) {
-                append(NormalizeBackslashes(path));
+                append(CleanPath(path));
             }
         } // [136]
     }
