@@ -70,7 +70,7 @@ private slots:
     }
 
     // Folders "nobody" cannot list vanish with everything below them, silently, while their
-    // siblings stay. A folder of 260 characters or more is kept by the scan without being listed;
+    // siblings stay; two such failures in one level are handled alike. A folder of 260 characters or more is kept by the scan without being listed;
     // when its files cannot be listed either, "Add All File(s) In Folder" reports step 124 and
     // goes on, while a drop skips it.
     void unlistableFolders_data() {
@@ -95,22 +95,28 @@ private slots:
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
                                                          QFile::ExeOwner | QFile::ReadOther |
                                                          QFile::ExeOther));
-        for (const char *folder : {"top", "top/locked", "top/locked/inner", "top/sibling",
-                                   "top/sibling/under", "top/sibling/closed"}) {
+        for (const char *folder : {"top", "top/locked", "top/locked/inner", "top/shut",
+                                   "top/sibling", "top/sibling/under", "top/sibling/closed",
+                                   "top/sibling/unsearchable"}) {
             QVERIFY(MakeFolder(at(folder)));
         }
         for (const char *file : {"top/a.txt", "top/locked/secret.txt", "top/locked/inner/d.txt",
-                                 "top/sibling/s.txt", "top/sibling/under/u.txt",
-                                 "top/sibling/closed/c.txt"}) {
+                                 "top/shut/x.txt", "top/sibling/s.txt", "top/sibling/under/u.txt",
+                                 "top/sibling/closed/c.txt", "top/sibling/unsearchable/n.txt"}) {
             QVERIFY(MakeFile(at(file)));
         }
+        // Listable but not searchable: its names can be read, the files' status cannot.
+        QVERIFY(QFile::setPermissions(at("top/sibling/unsearchable"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther));
         // A locked folder whose path reaches 260 characters, below an open one.
         const qsizetype pad = 259 - at("top/").size() - 1;
         const QString longFolder = at("top/") + QString(pad + 1, QLatin1Char('L'));
         QCOMPARE(longFolder.size() + 1, 260);
         QVERIFY(MakeFolder(longFolder));
         QVERIFY(MakeFile(longFolder + "/hidden-from-nobody.txt"));
-        for (const QString &folder : {at("top/locked"), at("top/sibling/closed"), longFolder}) {
+        for (const QString &folder :
+             {at("top/locked"), at("top/shut"), at("top/sibling/closed"), longFolder}) {
             QVERIFY(OnlyOwnerMayEnter(folder));
         }
 
