@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <cerrno>
 #include <dirent.h>
 
 namespace lettrova::native {

@@ -9,6 +9,26 @@
 #include <sys/stat.h>
 
 namespace lettrova {
+namespace {
+
+// IsOpenableFile(folder + name) for an entry of an open folder. The directory's own entry type
+// answers for ordinary files; links and entries of unknown type are followed.
+bool IsOpenableEntry(const native::DirectoryReader &reader, const dirent &entry, bool searchable) {
+    switch (entry.d_type) {
+    case DT_REG:
+        return searchable;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+        struct stat status {};
+        return ::fstatat(reader.descriptor(), entry.d_name, &status, 0) == 0 &&
+               S_ISREG(status.st_mode);
+    }
+    default:
+        return false; // folders, FIFOs, devices, sockets
+    }
+}
+
+} // namespace
 
 QStringList GetFolderFiles(const QString &folder, const QString &pattern) {
     QString base = folder;
@@ -33,16 +53,7 @@ QStringList GetFolderFiles(const QString &folder, const QString &pattern) {
         if (!name || !wildcard.matches(*name)) {
             continue;
         }
-        // IsOpenableFile(base + name): links and entries of unknown type are followed.
-        struct stat status {};
-        const bool openable =
-            entry->d_type == DT_REG
-                ? searchable
-                : entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK
-                      ? false
-                      : ::fstatat(reader.descriptor(), entry->d_name, &status, 0) == 0 &&
-                            S_ISREG(status.st_mode);
-        if (openable) {
+        if (IsOpenableEntry(reader, *entry, searchable)) {
             names.append(*name);
         }
     }

@@ -58,7 +58,6 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
 // reported through `steps` with that step's number and the procedure goes on; the scan itself
 // reports through `reporter` with its own location.
 void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporter &reporter,
-                     GuardedProcedure &steps,
-                     const std::function<void(const QString &)> &append);
+                     GuardedProcedure &steps, const std::function<void(const QString &)> &append);
 
 } // namespace lettrova

@@ -7,7 +7,9 @@
 
 namespace lettrova::native {
 
-QByteArray PathBytes(const QString &path) { return QFile::encodeName(path); }
+QByteArray PathBytes(const QString &path) {
+    return QFile::encodeName(path);
+}
 
 std::optional<QString> DecodeEntryName(const char *bytes) {
     const QByteArrayView raw(bytes, static_cast<qsizetype>(std::strlen(bytes)));

@@ -25,7 +25,9 @@ struct FolderId {
     bool operator==(const FolderId &) const = default;
 };
 
-FolderId IdOf(const struct stat &status) { return {status.st_dev, status.st_ino}; }
+FolderId IdOf(const struct stat &status) {
+    return {status.st_dev, status.st_ino};
+}
 
 // The folders from a folder up to the top of the walk, shared by all sub-folders of a folder.
 struct Ancestry {
@@ -58,7 +60,9 @@ bool IsFolderPath(const QString &path) {
     return StatPath(path, status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool IsUnenterable(int attributes) { return attributes == 22 || attributes == 1046; }
+bool IsUnenterable(int attributes) {
+    return attributes == 22 || attributes == 1046;
+}
 
 // Permission denied (70) and path not found (76) remove the folder; other failures do not.
 bool RemovesFolder(int error) {

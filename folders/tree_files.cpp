@@ -56,8 +56,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
 }
 
 void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporter &reporter,
-                     GuardedProcedure &steps,
-                     const std::function<void(const QString &)> &append) {
+                     GuardedProcedure &steps, const std::function<void(const QString &)> &append) {
     QStringList folders;
     steps.run(116, [&] { folders.append(folder + QLatin1Char('/')); });
     steps.run(118, [&] { GetSubDirectories2016(folders, true, reporter); });

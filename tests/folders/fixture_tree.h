@@ -19,8 +19,8 @@ namespace fixture {
 
 inline bool MakeFile(const QString &path, QByteArrayView content = "x") {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content.data(), content.size()) ==
-                                                  content.size();
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(content.data(), content.size()) == content.size();
 }
 
 inline bool MakeFolder(const QString &path) {

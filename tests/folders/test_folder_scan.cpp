@@ -17,8 +17,7 @@ using namespace fixture;
 
 namespace {
 
-QStringList TreeFiles(const QString &folder, const QString &pattern,
-                      ErrorReporter &reporter) {
+QStringList TreeFiles(const QString &folder, const QString &pattern, ErrorReporter &reporter) {
     QStringList paths;
     AppendTreeFiles(folder, pattern, reporter, [&paths](const QString &path) { paths << path; });
     return paths;
@@ -39,7 +38,9 @@ void AtNextPendingEvents(std::function<void()> action) {
                               Qt::QueuedConnection);
 }
 
-bool MakeRawFolder(const QByteArray &path) { return ::mkdir(path.constData(), 0755) == 0; }
+bool MakeRawFolder(const QByteArray &path) {
+    return ::mkdir(path.constData(), 0755) == 0;
+}
 
 } // namespace
 
@@ -59,8 +60,8 @@ private slots:
     // Folders come level by level, each parent's sub-folders in the directory's own order; the
     // chosen folder's files come first, then each folder's files in listing order.
     void breadthFirstOrder() {
-        for (const char *folder : {"d1", "d2", "d3", "d1/e2", "d1/e1", "d3/e3", "d1/e1/g1",
-                                   "d3/e3/g2", "d3/e3/g2/h1"}) {
+        for (const char *folder :
+             {"d1", "d2", "d3", "d1/e2", "d1/e1", "d3/e3", "d1/e1/g1", "d3/e3/g2", "d3/e3/g2/h1"}) {
             QVERIFY(MakeFolder(at(folder)));
             QVERIFY(MakeFile(at(folder + QStringLiteral("/f.txt"))));
         }
@@ -176,8 +177,8 @@ private slots:
 
         QStringList found = TreeFiles(top());
         found.sort();
-        QStringList expected{at("elsewhere/inner/i.txt"), at("elsewhere/o.txt"),
-                             at("sub/s.txt"), at("t.txt")};
+        QStringList expected{at("elsewhere/inner/i.txt"), at("elsewhere/o.txt"), at("sub/s.txt"),
+                             at("t.txt")};
         QCOMPARE(found, expected);
     }
 

@@ -70,22 +70,23 @@ private slots:
     }
 
     // Folders "nobody" cannot list vanish with everything below them, silently, while their
-    // siblings stay; two such failures in one level are handled alike. A folder of 260 characters or more is kept by the scan without being listed;
-    // when its files cannot be listed either, "Add All File(s) In Folder" reports step 124 and
-    // goes on, while a drop skips it.
+    // siblings stay; two such failures in one level are handled alike. A folder of 260 characters
+    // or more is kept by the scan without being listed; when its files cannot be listed either,
+    // "Add All File(s) In Folder" reports step 124 and goes on, while a drop skips it.
     void unlistableFolders_data() {
         QTest::addColumn<QString>("start");
         QTest::addColumn<bool>("guarded");
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("reports");
         const QStringList reachable{"top/a.txt", "top/sibling/s.txt", "top/sibling/under/u.txt"};
-        const QString denied124 = QStringLiteral("124 Permission denied | ") + lettrova::location::kAddAll;
+        const QString denied124 =
+            QStringLiteral("124 Permission denied | ") + lettrova::location::kAddAll;
         QTest::newRow("drop") << "top" << false << reachable << QStringList();
         QTest::newRow("add all") << "top" << true << reachable << QStringList{denied124};
-        QTest::newRow("chosen folder locked, drop") << "top/locked" << false << QStringList()
-                                                    << QStringList();
-        QTest::newRow("chosen folder locked, add all") << "top/locked" << true << QStringList()
-                                                       << QStringList();
+        QTest::newRow("chosen folder locked, drop")
+            << "top/locked" << false << QStringList() << QStringList();
+        QTest::newRow("chosen folder locked, add all")
+            << "top/locked" << true << QStringList() << QStringList();
     }
     void unlistableFolders() {
         QFETCH(QString, start);
@@ -95,9 +96,9 @@ private slots:
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
                                                          QFile::ExeOwner | QFile::ReadOther |
                                                          QFile::ExeOther));
-        for (const char *folder : {"top", "top/locked", "top/locked/inner", "top/shut",
-                                   "top/sibling", "top/sibling/under", "top/sibling/closed",
-                                   "top/sibling/unsearchable"}) {
+        for (const char *folder :
+             {"top", "top/locked", "top/locked/inner", "top/shut", "top/sibling",
+              "top/sibling/under", "top/sibling/closed", "top/sibling/unsearchable"}) {
             QVERIFY(MakeFolder(at(folder)));
         }
         for (const char *file : {"top/a.txt", "top/locked/secret.txt", "top/locked/inner/d.txt",
@@ -155,9 +156,8 @@ private slots:
             }
         }
         QVERIFY(expected.size() > 100);
-        const ChildResult result =
-            RunChild({}, {QStringLiteral("--nofile"), QStringLiteral("20"), m_dir->path(),
-                          QStringLiteral("*.*")});
+        const ChildResult result = RunChild({}, {QStringLiteral("--nofile"), QStringLiteral("20"),
+                                                 m_dir->path(), QStringLiteral("*.*")});
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.files, expected);

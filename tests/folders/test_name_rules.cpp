@@ -13,28 +13,50 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("* answer, no dot") << "*.*" << "README" << true;
-        QTest::newRow("* answer, many dots") << "*.*" << "a.b.c" << true;
-        QTest::newRow("* answer, dot-file") << "*.*" << ".profile" << true;
-        QTest::newRow("txt, other case") << "*.txt" << "A.TXT" << true;
-        QTest::newRow("txt, later extension") << "*.txt" << "a.txt.bak" << false;
-        QTest::newRow("txt, no dot") << "*.txt" << "txt" << false;
-        QTest::newRow("txt, bare extension") << "*.txt" << ".txt" << true;
-        QTest::newRow(".txt answer, double dot") << "*..txt" << "a..txt" << true;
-        QTest::newRow(".txt answer, single dot") << "*..txt" << "a.txt" << false;
-        QTest::newRow("*.txt answer, two dots") << "*.*.txt" << "a.b.txt" << true;
-        QTest::newRow("*.txt answer, one dot") << "*.*.txt" << "a.txt" << false;
-        QTest::newRow("? one character") << "*.?" << "a.c" << true;
-        QTest::newRow("? never empty") << "*.?" << "a." << false;
-        QTest::newRow("? not two") << "*.?" << "a.cc" << false;
-        QTest::newRow("? one code point beyond the BMP") << "?" << "\U0001F600" << true;
-        QTest::newRow("non-ASCII case") << "*.ÄBC" << "x.äbc" << true;
-        QTest::newRow("star in the name is a character") << "a*" << "a*b" << true;
-        QTest::newRow("no star means whole name") << "abc" << "abcd" << false;
-        QTest::newRow("empty pattern, empty name") << "" << "" << true;
-        QTest::newRow("empty pattern, a name") << "" << "a" << false;
-        QTest::newRow("star must backtrack") << "*ab*ab" << "xabyabab" << true;
-        QTest::newRow("star cannot invent") << "*ab*ab" << "xabyab_a" << false;
+        QTest::newRow("* answer, no dot") << "*.*"
+                                          << "README" << true;
+        QTest::newRow("* answer, many dots") << "*.*"
+                                             << "a.b.c" << true;
+        QTest::newRow("* answer, dot-file") << "*.*"
+                                            << ".profile" << true;
+        QTest::newRow("txt, other case") << "*.txt"
+                                         << "A.TXT" << true;
+        QTest::newRow("txt, later extension") << "*.txt"
+                                              << "a.txt.bak" << false;
+        QTest::newRow("txt, no dot") << "*.txt"
+                                     << "txt" << false;
+        QTest::newRow("txt, bare extension") << "*.txt"
+                                             << ".txt" << true;
+        QTest::newRow(".txt answer, double dot") << "*..txt"
+                                                 << "a..txt" << true;
+        QTest::newRow(".txt answer, single dot") << "*..txt"
+                                                 << "a.txt" << false;
+        QTest::newRow("*.txt answer, two dots") << "*.*.txt"
+                                                << "a.b.txt" << true;
+        QTest::newRow("*.txt answer, one dot") << "*.*.txt"
+                                               << "a.txt" << false;
+        QTest::newRow("? one character") << "*.?"
+                                         << "a.c" << true;
+        QTest::newRow("? never empty") << "*.?"
+                                       << "a." << false;
+        QTest::newRow("? not two") << "*.?"
+                                   << "a.cc" << false;
+        QTest::newRow("? one code point beyond the BMP") << "?"
+                                                         << "\U0001F600" << true;
+        QTest::newRow("non-ASCII case") << "*.ÄBC"
+                                        << "x.äbc" << true;
+        QTest::newRow("star in the name is a character") << "a*"
+                                                         << "a*b" << true;
+        QTest::newRow("no star means whole name") << "abc"
+                                                  << "abcd" << false;
+        QTest::newRow("empty pattern, empty name") << ""
+                                                   << "" << true;
+        QTest::newRow("empty pattern, a name") << ""
+                                               << "a" << false;
+        QTest::newRow("star must backtrack") << "*ab*ab"
+                                             << "xabyabab" << true;
+        QTest::newRow("star cannot invent") << "*ab*ab"
+                                            << "xabyab_a" << false;
     }
     void wildcard() {
         QFETCH(QString, pattern);
@@ -78,13 +100,20 @@ private slots:
     void pickerResult_data() {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("result");
-        QTest::newRow("cancel") << "" << "";
-        QTest::newRow("root") << "/" << "/";
-        QTest::newRow("root doubled") << "//" << "/";
-        QTest::newRow("folder") << "/home/ann/Texts" << "/home/ann/Texts";
-        QTest::newRow("trailing separator") << "/home/ann/Texts/" << "/home/ann/Texts";
-        QTest::newRow("doubles") << "//home//ann///Texts//" << "/home/ann/Texts";
-        QTest::newRow("dots are names") << "/srv/a..b/." << "/srv/a..b/.";
+        QTest::newRow("cancel") << ""
+                                << "";
+        QTest::newRow("root") << "/"
+                              << "/";
+        QTest::newRow("root doubled") << "//"
+                                      << "/";
+        QTest::newRow("folder") << "/home/ann/Texts"
+                                << "/home/ann/Texts";
+        QTest::newRow("trailing separator") << "/home/ann/Texts/"
+                                            << "/home/ann/Texts";
+        QTest::newRow("doubles") << "//home//ann///Texts//"
+                                 << "/home/ann/Texts";
+        QTest::newRow("dots are names") << "/srv/a..b/."
+                                        << "/srv/a..b/.";
     }
     void pickerResult() {
         QFETCH(QString, chosen);
@@ -95,9 +124,12 @@ private slots:
     void outputFolderText_data() {
         QTest::addColumn<QString>("picked");
         QTest::addColumn<QString>("text");
-        QTest::newRow("root gets no second separator") << "/" << "/";
-        QTest::newRow("folder") << "/data/out" << "/data/out/";
-        QTest::newRow("already ends in separator") << "/data/out/" << "/data/out/";
+        QTest::newRow("root gets no second separator") << "/"
+                                                       << "/";
+        QTest::newRow("folder") << "/data/out"
+                                << "/data/out/";
+        QTest::newRow("already ends in separator") << "/data/out/"
+                                                   << "/data/out/";
     }
     void outputFolderText() {
         QFETCH(QString, picked);

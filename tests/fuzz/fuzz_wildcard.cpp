@@ -60,9 +60,9 @@ QString ToUpperPerCodePoint(const QString &text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *bytes = reinterpret_cast<const char *>(data);
     const void *nul = std::memchr(bytes, 0, size);
-    const std::size_t split = nul != nullptr ? static_cast<std::size_t>(
-                                                   static_cast<const char *>(nul) - bytes)
-                                             : size / 2;
+    const std::size_t split = nul != nullptr
+                                  ? static_cast<std::size_t>(static_cast<const char *>(nul) - bytes)
+                                  : size / 2;
     const std::size_t nameStart = nul != nullptr ? split + 1 : split;
     // Decoding UTF-8 never leaves a lone surrogate, so code points are well defined.
     const QString pattern = QString::fromUtf8(bytes, static_cast<qsizetype>(split));
@@ -76,10 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<char32_t> patternCodes = UpperCodePoints(pattern);
     const std::vector<char32_t> nameCodes = UpperCodePoints(name);
     const bool matchesEverything = pattern == QLatin1String("*.*");
-    ReferenceMatcher reference{patternCodes, nameCodes,
-                               std::vector<signed char>((patternCodes.size() + 1) *
-                                                            (nameCodes.size() + 1),
-                                                        -1)};
+    ReferenceMatcher reference{
+        patternCodes, nameCodes,
+        std::vector<signed char>((patternCodes.size() + 1) * (nameCodes.size() + 1), -1)};
     if (matched != (matchesEverything || reference.matches(0, 0))) {
         std::abort();
     }
