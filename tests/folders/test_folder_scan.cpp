@@ -1,3 +1,4 @@
+#include "app/failure.h"
 #include "app/pending_events.h"
 #include "fixture_tree.h"
 #include "folders/folder_scan.h"
@@ -153,6 +154,16 @@ private slots:
         found.sort();
         names.sort();
         QCOMPARE(found, names);
+    }
+
+    // The listing has no handling of its own: its caller reports what the system said.
+    void folderFilesOfAMissingFolderFail() {
+        try {
+            GetFolderFiles(at("missing"), QStringLiteral("*.*"));
+            QFAIL("no failure");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.description(), QStringLiteral("No such file or directory"));
+        }
     }
 
     // A link to a folder elsewhere is walked; links back to the folder itself or to any folder
