@@ -54,4 +54,10 @@ void GetSubDirectories2016(QStringList &folders, bool recurse, ErrorReporter &re
 void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporter &reporter,
                      const std::function<void(const QString &)> &append);
 
+// The same for "Add All File(s) In Folder": a failure in one of its steps (116 to 134) is
+// reported through `steps` with that step's number and the procedure goes on; the scan itself
+// reports through `reporter` with its own location.
+void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporter &reporter,
+                     GuardedProcedure &steps, const std::function<void(const QString &)> &append);
+
 } // namespace lettrova

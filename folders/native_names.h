@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace lettrova::native {
+
+// A path as the file system takes it (UTF-8 bytes).
+QByteArray PathBytes(const QString &path);
+
+// A directory entry's name as text, or nothing when its bytes are not valid UTF-8: such a name
+// cannot round-trip through a QString, so a path built from it would name another file.
+std::optional<QString> DecodeEntryName(const char *bytes);
+
+// True for the entries "." and "..".
+bool IsDotOrDotDot(const char *bytes);
+
+// FileAttributes without the throw: 0 and the value in `attributes`, or errno of the failure.
+int ReadAttributes(const QString &path, int &attributes);
+
+} // namespace lettrova::native

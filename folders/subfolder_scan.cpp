@@ -1,0 +1,304 @@
+#include "app/failure.h"
+#include "app/pending_events.h"
+#include "folders/directory_reader.h"
+#include "folders/folder_scan.h"
+#include "folders/native_names.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace lettrova {
+namespace {
+
+// Folders whose path has this many characters or more are not descended into, and sub-folder
+// names this long are skipped; this also bounds the walk.
+constexpr qsizetype kLongestPath = 260;
+
+constexpr std::chrono::milliseconds kPauseInterval{10};
+
+struct FolderId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderId &) const = default;
+};
+
+FolderId IdOf(const struct stat &status) {
+    return {status.st_dev, status.st_ino};
+}
+
+// The folders from a folder up to the top of the walk, shared by all sub-folders of a folder.
+struct Ancestry {
+    FolderId id;
+    std::shared_ptr<const Ancestry> above;
+};
+using AncestryPtr = std::shared_ptr<const Ancestry>;
+
+bool InChain(const Ancestry *chain, FolderId id) {
+    for (; chain != nullptr; chain = chain->above.get()) {
+        if (chain->id == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct FolderEntry {
+    QString path;      // ends in "/"
+    AncestryPtr above; // the folders above this one (a starting entry: its real ancestors)
+};
+using FolderEntries = QList<FolderEntry>;
+
+int StatPath(const QString &path, struct stat &status) {
+    return ::stat(native::PathBytes(path).constData(), &status) == 0 ? 0 : errno;
+}
+
+bool IsFolderPath(const QString &path) {
+    struct stat status {};
+    return StatPath(path, status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool IsUnenterable(int attributes) {
+    return attributes == 22 || attributes == 1046;
+}
+
+// Permission denied (70) and path not found (76) remove the folder; other failures do not.
+bool RemovesFolder(int error) {
+    return error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR;
+}
+
+// The real folders above a starting folder, so that a link back to any of them is seen too.
+AncestryPtr RealAncestors(const QString &folder) {
+    if (folder.size() >= kLongestPath) {
+        return nullptr; // never descended into
+    }
+    std::vector<FolderId> upwards;
+    QString path = folder;
+    FolderId previous;
+    struct stat status {};
+    if (StatPath(path, status) != 0) {
+        return nullptr;
+    }
+    previous = IdOf(status);
+    for (;;) {
+        path.append(QLatin1String("../"));
+        if (StatPath(path, status) != 0 || IdOf(status) == previous) {
+            break; // unreadable, or the root, whose parent is itself
+        }
+        previous = IdOf(status);
+        upwards.push_back(previous);
+    }
+    AncestryPtr chain;
+    for (auto id = upwards.rbegin(); id != upwards.rend(); ++id) {
+        chain = std::make_shared<const Ancestry>(Ancestry{*id, chain});
+    }
+    return chain;
+}
+
+class SubFolderScan {
+public:
+    explicit SubFolderScan(ErrorReporter &reporter) : m_reporter(reporter) {
+        struct stat status {};
+        m_hasRoot = ::stat("/", &status) == 0;
+        m_root = IdOf(status);
+    }
+
+    // Returns how many entries it appended to `folders`.
+    qsizetype run(FolderEntries &folders, bool recurse);
+
+private:
+    void firstPass(FolderEntries &folders, FolderEntries &found);
+    int listSubFolders(const FolderEntry &entry, const AncestryPtr &self, FolderEntries &found);
+    qsizetype secondPass(const FolderEntries &found, qsizetype ownCount, FolderEntries &folders);
+    qsizetype applyListingRule(FolderEntries &folders, qsizetype current, const QString &path,
+                               int error);
+    bool isRoot(const QString &path) const {
+        struct stat status {};
+        return m_hasRoot && StatPath(path, status) == 0 && IdOf(status) == m_root;
+    }
+    // Pending events run at every pause the walk offers, but at most every few milliseconds: a
+    // pause per sub-folder would otherwise cost a poll of the event loop thousands of times a
+    // second while the window gains nothing. A request to end is seen at every pause.
+    bool letEventsRun() {
+        if (m_stopped || ProgramEndRequested()) {
+            m_stopped = true;
+            return false;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (m_neverPaused || now - m_lastPause >= kPauseInterval) {
+            m_neverPaused = false;
+            m_lastPause = now;
+            m_stopped = !LetPendingEventsRun(); // false: the window is closing
+        }
+        return !m_stopped;
+    }
+    void report(const QString &description, int step) {
+        m_reporter.reportFailure(location::kFolderScan, description, step);
+    }
+
+    ErrorReporter &m_reporter;
+    bool m_hasRoot = false;
+    FolderId m_root;
+    bool m_stopped = false;
+    bool m_neverPaused = true;
+    std::chrono::steady_clock::time_point m_lastPause;
+};
+
+// One level of the walk: the sub-folders of `folders` go to a new list, the deeper levels are
+// appended to that list by the same procedure, and the new list's survivors join `folders`.
+qsizetype SubFolderScan::run(FolderEntries &folders, bool recurse) {
+    FolderEntries found;
+    firstPass(folders, found);
+    qsizetype deeper = 0;
+    if (!m_stopped && recurse && !found.isEmpty()) {
+        deeper = run(found, true);
+    }
+    return m_stopped ? 0 : secondPass(found, found.size() - deeper, folders);
+}
+
+void SubFolderScan::firstPass(FolderEntries &folders, FolderEntries &found) {
+    // Until an entry has passed the attribute test, failures are reported; after that, for the
+    // rest of this pass, they are handled by the listing rule.
+    bool listingRuleInForce = false;
+    for (qsizetype i = 0; i < folders.size() && !m_stopped; ++i) {
+        const FolderEntry entry = folders[i]; // a copy: the listing rule may remove it
+        // [108] [112] One status read both tests for a folder and gives its identity.
+        struct stat status {};
+        if (StatPath(entry.path, status) != 0 || !S_ISDIR(status.st_mode) ||
+            entry.path.size() >= kLongestPath) { // [110]
+            continue;
+        }
+        const auto self = std::make_shared<const Ancestry>(Ancestry{IdOf(status), entry.above});
+        if (!letEventsRun()) { // [114]
+            return;
+        }
+        int attributes = 0; // [116]
+        if (const int error = native::ReadAttributes(entry.path, attributes); error != 0) {
+            if (listingRuleInForce) {
+                i = applyListingRule(folders, i, entry.path, error);
+                continue;
+            }
+            report(SystemErrorText(error), 116); // a failed test counts as passed
+        } else if (IsUnenterable(attributes) && !isRoot(entry.path)) {
+            continue;
+        }
+        listingRuleInForce = true;
+        if (const int error = listSubFolders(entry, self, found); error != 0) { // [118] [138]
+            i = applyListingRule(folders, i, entry.path, error);
+        }
+    }
+}
+
+// Appends the entry's sub-folders to `found` in listing order. Returns errno of a failed
+// listing, or 0.
+int SubFolderScan::listSubFolders(const FolderEntry &entry, const AncestryPtr &self,
+                                  FolderEntries &found) {
+    native::DirectoryReader reader(native::PathBytes(entry.path));
+    if (!reader.isOpen()) {
+        return errno;
+    }
+    int error = 0;
+    while (const dirent *item = reader.next(error)) {
+        if (native::IsDotOrDotDot(item->d_name)) {
+            continue; // [130]
+        }
+        bool isLink = item->d_type == DT_LNK;
+        struct stat target {};
+        if (item->d_type == DT_UNKNOWN) {
+            if (::fstatat(reader.descriptor(), item->d_name, &target, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;
+            }
+            isLink = S_ISLNK(target.st_mode);
+            if (!isLink && !S_ISDIR(target.st_mode)) {
+                continue;
+            }
+        } else if (item->d_type != DT_DIR && !isLink) {
+            continue; // files, FIFOs, devices, sockets: only their type was read
+        }
+        if (isLink && (::fstatat(reader.descriptor(), item->d_name, &target, 0) != 0 ||
+                       !S_ISDIR(target.st_mode))) {
+            continue; // a link to something other than a folder, or a dangling one
+        }
+        if (!letEventsRun()) { // [120]
+            return 0;
+        }
+        const std::optional<QString> name = native::DecodeEntryName(item->d_name); // [122]
+        if (!name || name->size() >= kLongestPath || HasBadCharacters(*name) ||
+            name->contains(QLatin1Char('?'))) {
+            continue; // [124] [126] [128]
+        }
+        // A link back to this folder or one above it would repeat the walk without end.
+        if (isLink && InChain(self.get(), IdOf(target))) {
+            continue;
+        }
+        found.append({entry.path + *name + QLatin1Char('/'), self}); // [132] [134]
+    }
+    return error;
+}
+
+// The new list's entries that are still folders join `folders`. Entries beyond `ownCount` came
+// from the deeper levels, whose own second pass has just made these tests; they join as they are,
+// which keeps the walk linear in the number of folders however deep the tree.
+qsizetype SubFolderScan::secondPass(const FolderEntries &found, qsizetype ownCount,
+                                    FolderEntries &folders) {
+    const qsizetype before = folders.size();
+    for (qsizetype i = 0; i < found.size(); ++i) { // [152]
+        const FolderEntry &entry = found[i];
+        if (i >= ownCount) {
+            folders.append(entry);
+            continue;
+        }
+        if (!IsFolderPath(entry.path)) { // [154]
+            continue;
+        }
+        if (!letEventsRun()) { // [156]
+            return folders.size() - before;
+        }
+        try { // [158]
+            if (IsUnenterable(FileAttributes(entry.path)) && !isRoot(entry.path)) {
+                continue;
+            }
+        } catch (const Failure &failure) {
+            report(failure.description(), 158); // a failed test counts as passed
+        }
+        folders.append(entry); // [160]
+    }
+    return folders.size() - before;
+}
+
+// The listing rule: permission denied or path not found removes the first entry equal to the
+// failed one from `folders`; other failures are dropped. Returns the index the loop continues
+// from.
+qsizetype SubFolderScan::applyListingRule(FolderEntries &folders, qsizetype current,
+                                          const QString &path, int error) {
+    if (!RemovesFolder(error)) {
+        return current;
+    }
+    for (qsizetype i = 0; i < folders.size(); ++i) { // [140] to [148]
+        if (folders[i].path == path) {
+            folders.removeAt(i);
+            return i <= current ? current - 1 : current;
+        }
+    }
+    return current;
+}
+
+} // namespace
+
+void GetSubDirectories2016(QStringList &folders, bool recurse, ErrorReporter &reporter) {
+    FolderEntries entries;
+    entries.reserve(folders.size());
+    for (const QString &folder : folders) {
+        entries.append({folder, RealAncestors(folder)});
+    }
+    SubFolderScan(reporter).run(entries, recurse);
+    folders.clear();
+    folders.reserve(entries.size());
+    for (const FolderEntry &entry : entries) {
+        folders.append(entry.path);
+    }
+}
+
+} // namespace lettrova
