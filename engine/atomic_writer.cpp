@@ -70,14 +70,14 @@ AtomicWriter::AtomicWriter(const QString &path) {
         throw Failure(SystemErrorText(errno));
     }
     if (m_replacing && m_old.st_nlink > 1) {
-        openInPlace();
+        m_inPlace = true; // opened (and cut) only when the first byte comes
         return;
     }
     const int error = openTemp();
     if (error != 0) {
         // A folder we may not write while the file itself is writable: rewrite the file.
         if (m_replacing && IsPermissionError(error) && access(m_target.constData(), W_OK) == 0) {
-            openInPlace();
+            m_inPlace = true;
             return;
         }
         throw Failure(SystemErrorText(error));
@@ -136,6 +136,9 @@ void AtomicWriter::keepOldMetadata() {
 }
 
 void AtomicWriter::write(const char *data, qint64 size) {
+    if (m_fd < 0 && m_inPlace) {
+        openInPlace();
+    }
     while (size > 0) {
         const ssize_t written = ::write(m_fd, data, static_cast<size_t>(size));
         if (written < 0) {
@@ -174,6 +177,9 @@ QByteArray AtomicWriter::linkUnnamedTemp() {
 }
 
 void AtomicWriter::commit() {
+    if (m_fd < 0 && m_inPlace) {
+        openInPlace();
+    }
     // An existing file's new content reaches the disk before it replaces the old one; a brand
     // new output risks nothing and is not synced.
     if (m_replacing && fdatasync(m_fd) != 0) {

@@ -19,6 +19,9 @@ public:
     AtomicWriter(const AtomicWriter &) = delete;
     AtomicWriter &operator=(const AtomicWriter &) = delete;
 
+    // True when the target is rewritten in place; it is opened and cut at the first write.
+    bool writesInPlace() const { return m_inPlace; }
+
     void write(const char *data, qint64 size);
     // Puts the new content in place. Nothing may be written afterwards.
     void commit();

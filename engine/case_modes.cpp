@@ -1,9 +1,6 @@
 #include "engine/case_modes.h"
 
-#include "engine/atomic_writer.h"
 #include "engine/case_walk.h"
-#include "engine/content_conversion.h"
-#include "engine/content_io.h"
 
 
 namespace lettrova {
@@ -27,18 +24,6 @@ template <CaseMode Mode> QString ConvertText(const QString &text) {
 }
 
 } // namespace
-
-void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputPath) {
-    // The input is read whole and closed before the output is opened, so converting a file
-    // onto itself works.
-    FileContent content = ReadFileContent(inputPath);
-    AtomicWriter writer(outputPath);
-    ConvertContent(content, mode, [&](const char *data, qsizetype size) {
-        writer.write(data, size);
-    });
-    writer.write("\r\n", 2);
-    writer.commit();
-}
 
 void ConvertToUpper(const QString &inputPath, const QString &outputPath) {
     ConvertFile(CaseMode::Upper, inputPath, outputPath);

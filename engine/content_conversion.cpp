@@ -1,13 +1,16 @@
 #include "engine/content_conversion.h"
 
 #include "engine/case_mapping.h"
+#include "engine/atomic_writer.h"
 #include "engine/case_walk.h"
+#include "engine/input_file.h"
 
 #include <QChar>
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace lettrova {
 namespace {
@@ -15,44 +18,51 @@ namespace {
 // Big enough that writes are few, small enough to stay in the processor's cache.
 constexpr qsizetype kOutputChunk = 256 * 1024;
 
-template <CaseMode Mode> void ConvertWindows1252(QByteArray &bytes) {
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// Flips bit 0x20 of every byte from First to Last in eight ASCII bytes (no high bit set).
+// Adding to a byte below 0x80 never carries into the next one.
+template <char First, char Last> std::uint64_t SwapCaseInRange(std::uint64_t word) {
+    const std::uint64_t atLeastFirst = word + kOnes * (0x80 - First);
+    const std::uint64_t aboveLast = word + kOnes * (0x80 - Last - 1);
+    return word ^ (((atLeastFirst & ~aboveLast) & kHighBits) >> 2);
+}
+
+// Converts bytes in place by the Windows-1252 tables, which also serve for ASCII. With
+// `asciiOnly` it stops before the first block that holds a byte above 7F and returns how many
+// bytes it converted. Upper and lower case take ASCII 32 bytes at a time.
+template <CaseMode Mode>
+qsizetype ConvertBytesInPlace(char *data, qsizetype size, bool &upperNext, bool asciiOnly) {
     const CaseTables &tables = Tables();
-    auto *p = reinterpret_cast<std::uint8_t *>(bytes.data());
-    auto *end = p + bytes.size();
-    bool upperNext = CaseWalk<Mode>::kUpperFirst;
+    auto *p = reinterpret_cast<std::uint8_t *>(data);
+    auto *end = p + size;
+    if (CaseWalk<Mode>::kUniform && upperNext == CaseWalk<Mode>::upperAfter(0)) {
+        for (; end - p >= 32; p += 32) {
+            std::uint64_t words[4];
+            std::memcpy(words, p, sizeof words);
+            if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) {
+                break;
+            }
+            for (std::uint64_t &word : words) {
+                word = Mode == CaseMode::Upper ? SwapCaseInRange<'a', 'z'>(word)
+                                               : SwapCaseInRange<'A', 'Z'>(word);
+            }
+            std::memcpy(p, words, sizeof words);
+        }
+    }
     for (; p < end; ++p) {
         const std::uint8_t byte = *p;
+        if (asciiOnly && byte >= 0x80) {
+            break;
+        }
         *p = upperNext ? tables.upper1252[byte] : tables.lower1252[byte];
         upperNext = CaseWalk<Mode>::upperAfter(byte);
     }
+    return reinterpret_cast<char *>(p) - data;
 }
 
-// Streams converted UTF-8 into a fixed buffer that is emptied into the sink when nearly full.
-class ChunkedOutput {
-public:
-    explicit ChunkedOutput(const ByteSink &sink) : m_sink(sink) {}
-    char *reserve() { // room for at least 16 more bytes
-        if (m_end - m_buffer > kOutputChunk - 16) {
-            flush();
-        }
-        return m_end;
-    }
-    const char *capacityEnd() const { return m_buffer + kOutputChunk; }
-    void advance(char *to) { m_end = to; }
-    void flush() {
-        if (m_end != m_buffer) {
-            m_sink(m_buffer, m_end - m_buffer);
-            m_end = m_buffer;
-        }
-    }
-
-private:
-    const ByteSink &m_sink;
-    char m_buffer[kOutputChunk];
-    char *m_end = m_buffer;
-};
-
-char *PutUtf8(char32_t code, char *out) {
+inline char *PutUtf8(char32_t code, char *out) {
     if (code < 0x80) {
         *out++ = static_cast<char>(code);
     } else if (code < 0x800) {
@@ -71,86 +81,155 @@ char *PutUtf8(char32_t code, char *out) {
     return out;
 }
 
-// The input is valid UTF-8 (checked by the reader, or made by the UTF-16 decoder).
-template <CaseMode Mode> void ConvertUtf8(const QByteArray &bytes, const ByteSink &sink) {
+// Converts valid UTF-8 (checked by the reader, or made by the UTF-16 decoder) into a buffer
+// of kOutputChunk bytes that is emptied into the sink whenever it is half full. A character
+// never grows by more than half its bytes (ASCII stays ASCII), so a stretch of kOutputChunk / 4
+// input bytes always fits into the free half without checks per character.
+template <CaseMode Mode>
+void ConvertUtf8(const QByteArray &bytes, const ByteSink &sink, bool upperFirst) {
     const CaseTables &tables = Tables();
-    const std::uint8_t *ascii = CaseWalk<Mode>::kUpperFirst ? tables.upper1252 : tables.lower1252;
-    auto chunked = std::make_unique<ChunkedOutput>(sink);
+    const auto buffer = std::make_unique<char[]>(kOutputChunk);
+    char *out = buffer.get();
     const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.constData());
     const auto *end = p + bytes.size();
-    bool upperNext = CaseWalk<Mode>::kUpperFirst;
+    bool upperNext = upperFirst;
     while (p < end) {
-        char *out = chunked->reserve();
-        // Upper and lower case take runs of ASCII eight bytes at a time.
-        if constexpr (CaseWalk<Mode>::kUniform) {
-            char *const start = out;
-            while (end - p >= 8 && chunked->capacityEnd() - out >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, sizeof word);
-                if (word & 0x8080808080808080ULL) {
-                    break;
+        if (out - buffer.get() >= kOutputChunk / 2) {
+            sink(buffer.get(), out - buffer.get());
+            out = buffer.get();
+        }
+        const auto *stop = p + qMin<qsizetype>(end - p, kOutputChunk / 4);
+        while (p < stop) {
+            const std::uint8_t lead = *p;
+            if (lead < 0x80) {
+                // Upper and lower case take runs of ASCII eight bytes at a time.
+                if (CaseWalk<Mode>::kUniform && upperNext == CaseWalk<Mode>::upperAfter(0)) {
+                    std::uint64_t word;
+                    while (stop - p >= 8 && (std::memcpy(&word, p, 8), !(word & kHighBits))) {
+                        word = Mode == CaseMode::Upper ? SwapCaseInRange<'a', 'z'>(word)
+                                                       : SwapCaseInRange<'A', 'Z'>(word);
+                        std::memcpy(out, &word, 8);
+                        p += 8;
+                        out += 8;
+                    }
+                    if (p == stop || *p >= 0x80) {
+                        continue;
+                    }
                 }
-                for (int i = 0; i < 8; ++i) {
-                    out[i] = static_cast<char>(ascii[p[i]]);
-                }
-                p += 8;
-                out += 8;
-            }
-            if (out != start) {
-                chunked->advance(out);
+                *out++ = static_cast<char>(upperNext ? tables.upper1252[*p] : tables.lower1252[*p]);
+                upperNext = CaseWalk<Mode>::upperAfter(*p);
+                ++p;
                 continue;
             }
+            char32_t code;
+            if (lead < 0xE0) {
+                code = (char32_t(lead & 0x1F) << 6) | (p[1] & 0x3F);
+                p += 2;
+            } else if (lead < 0xF0) {
+                code = (char32_t(lead & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+                p += 3;
+            } else {
+                code = (char32_t(lead & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+                       (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+                p += 4;
+            }
+            char32_t mapped;
+            if (code < 0x10000) {
+                mapped = upperNext ? tables.upperBmp[code] : tables.lowerBmp[code];
+            } else {
+                mapped = upperNext ? UpperOf(code) : LowerOf(code);
+            }
+            upperNext = CaseWalk<Mode>::upperAfter(code);
+            out = PutUtf8(mapped, out);
         }
-        const std::uint8_t lead = *p;
-        char32_t code;
-        if (lead < 0x80) {
-            code = lead;
-            p += 1;
-        } else if (lead < 0xE0) {
-            code = (char32_t(lead & 0x1F) << 6) | (p[1] & 0x3F);
-            p += 2;
-        } else if (lead < 0xF0) {
-            code = (char32_t(lead & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-            p += 3;
-        } else {
-            code = (char32_t(lead & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
-                   (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-            p += 4;
-        }
-        char32_t mapped;
-        if (code < 0x10000) {
-            mapped = upperNext ? tables.upperBmp[code] : tables.lowerBmp[code];
-        } else {
-            mapped = upperNext ? UpperOf(code) : LowerOf(code);
-        }
-        upperNext = CaseWalk<Mode>::upperAfter(code);
-        chunked->advance(PutUtf8(mapped, out));
     }
-    chunked->flush();
+    sink(buffer.get(), out - buffer.get());
 }
 
-template <CaseMode Mode> void ConvertIn(FileContent &content, const ByteSink &sink) {
+// Sentence case is lower case with an upper-case first character, which lets it use the
+// fast paths of lower case.
+template <CaseMode Mode> struct WalkOf {
+    static constexpr CaseMode kMode = Mode == CaseMode::Sentence ? CaseMode::Lower : Mode;
+};
+
+template <CaseMode Mode>
+void ConvertFrom(FileContent &content, const ByteSink &sink, bool upperFirst) {
     if (content.encoding == TextEncoding::Windows1252) {
-        ConvertWindows1252<Mode>(content.bytes);
+        ConvertBytesInPlace<Mode>(content.bytes.data(), content.bytes.size(), upperFirst, false);
         sink(content.bytes.constData(), content.bytes.size());
     } else {
-        ConvertUtf8<Mode>(content.bytes, sink);
+        ConvertUtf8<Mode>(content.bytes, sink, upperFirst);
+    }
+}
+
+// Reads and converts piece by piece while the text is ASCII, which reads the same in UTF-8
+// and in Windows-1252. The first piece with another byte decides nothing yet: it and the rest
+// of the file are read whole and converted by the rule the whole file gives.
+template <CaseMode Mode> void ConvertWhileReading(InputFile &input, const ByteSink &sink) {
+    constexpr qsizetype kPiece = 256 * 1024;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    bool upperNext = CaseWalk<Mode>::kUpperFirst;
+    for (qint64 left = input.size(); left > 0;) {
+        const qsizetype got = input.read(piece.data(), qMin<qint64>(left, kPiece));
+        if (got == 0) {
+            return;
+        }
+        left -= got;
+        const qsizetype done =
+            ConvertBytesInPlace<WalkOf<Mode>::kMode>(piece.data(), got, upperNext, true);
+        sink(piece.constData(), done);
+        if (done < got) {
+            FileContent rest;
+            rest.bytes = std::move(piece);
+            rest.bytes.resize(got);
+            rest.bytes.remove(0, done);
+            const qsizetype held = rest.bytes.size();
+            rest.bytes.resize(held + left);
+            rest.bytes.resize(held + input.read(rest.bytes.data() + held, left));
+            rest.encoding = IsStrictUtf8(rest.bytes.constData(), rest.bytes.size())
+                                ? TextEncoding::Utf8
+                                : TextEncoding::Windows1252;
+            ConvertFrom<WalkOf<Mode>::kMode>(rest, sink, upperNext);
+            return;
+        }
+    }
+}
+
+template <typename Action> void WithMode(CaseMode mode, Action &&action) {
+    switch (mode) {
+    case CaseMode::Upper:
+        return action(std::integral_constant<CaseMode, CaseMode::Upper>());
+    case CaseMode::Lower:
+        return action(std::integral_constant<CaseMode, CaseMode::Lower>());
+    case CaseMode::Proper:
+        return action(std::integral_constant<CaseMode, CaseMode::Proper>());
+    case CaseMode::Sentence:
+        return action(std::integral_constant<CaseMode, CaseMode::Sentence>());
     }
 }
 
 } // namespace
 
 void ConvertContent(FileContent &content, CaseMode mode, const ByteSink &sink) {
-    switch (mode) {
-    case CaseMode::Upper:
-        return ConvertIn<CaseMode::Upper>(content, sink);
-    case CaseMode::Lower:
-        return ConvertIn<CaseMode::Lower>(content, sink);
-    case CaseMode::Proper:
-        return ConvertIn<CaseMode::Proper>(content, sink);
-    case CaseMode::Sentence:
-        return ConvertIn<CaseMode::Sentence>(content, sink);
+    WithMode(mode, [&](auto walk) {
+        ConvertFrom<WalkOf<decltype(walk)::value>::kMode>(content, sink, CaseWalk<decltype(walk)::value>::kUpperFirst);
+    });
+}
+
+void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputPath) {
+    InputFile input(inputPath);
+    AtomicWriter writer(outputPath);
+    const ByteSink toWriter = [&](const char *data, qsizetype size) { writer.write(data, size); };
+    // Writing while reading is safe only into a temporary file: a file rewritten in place may
+    // be the input itself, and it must not be touched when the read fails.
+    if (!writer.writesInPlace() && input.isSingleByteOrUtf8()) {
+        WithMode(mode, [&](auto walk) { ConvertWhileReading<decltype(walk)::value>(input, toWriter); });
+    } else {
+        FileContent content = input.readWhole();
+        ConvertContent(content, mode, toWriter);
     }
+    writer.write("\r\n", 2);
+    writer.commit();
 }
 
 QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode) {

@@ -39,14 +39,14 @@ bool IsStrictUtf8(const char *data, qsizetype size) {
     const auto *p = reinterpret_cast<const unsigned char *>(data);
     const auto *end = p + size;
     while (p < end) {
-        // Runs of ASCII go eight bytes at a time.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if (word & 0x8080808080808080ULL) {
+        // Runs of ASCII go 32 bytes at a time.
+        while (end - p >= 32 && *p < 0x80) {
+            std::uint64_t words[4];
+            std::memcpy(words, p, sizeof words);
+            if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) {
                 break;
             }
-            p += 8;
+            p += 32;
         }
         if (p == end) {
             break;
@@ -54,6 +54,11 @@ bool IsStrictUtf8(const char *data, qsizetype size) {
         const unsigned char lead = *p;
         if (lead < 0x80) {
             ++p;
+            continue;
+        }
+        // Two-byte characters (Latin, Greek, Cyrillic) are the common case.
+        if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && IsContinuation(p[1])) {
+            p += 2;
             continue;
         }
         // The allowed range of the second byte depends on the lead (no overlong forms, no
