@@ -165,12 +165,12 @@ void ConvertFrom(FileContent &content, const ByteSink &sink, bool upperFirst) {
 // Reads and converts piece by piece while the text is ASCII, which reads the same in UTF-8
 // and in Windows-1252. The first piece with another byte decides nothing yet: it and the rest
 // of the file are read whole and converted by the rule the whole file gives.
-template <CaseMode Mode> void ConvertWhileReading(InputFile &input, const ByteSink &sink) {
-    constexpr qsizetype kPiece = 256 * 1024;
-    QByteArray piece(kPiece, Qt::Uninitialized);
+template <CaseMode Mode>
+void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, qsizetype pieceSize) {
+    QByteArray piece(pieceSize, Qt::Uninitialized);
     bool upperNext = CaseWalk<Mode>::kUpperFirst;
     for (qint64 left = input.size(); left > 0;) {
-        const qsizetype got = input.read(piece.data(), qMin<qint64>(left, kPiece));
+        const qsizetype got = input.read(piece.data(), qMin<qint64>(left, pieceSize));
         if (got == 0) {
             return;
         }
@@ -223,7 +223,7 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
     // Writing while reading is safe only into a temporary file: a file rewritten in place may
     // be the input itself, and it must not be touched when the read fails.
     if (!writer.writesInPlace() && input.isSingleByteOrUtf8()) {
-        WithMode(mode, [&](auto walk) { ConvertWhileReading<decltype(walk)::value>(input, toWriter); });
+        ConvertWhileReading(input, mode, toWriter);
     } else {
         FileContent content = input.readWhole();
         ConvertContent(content, mode, toWriter);
@@ -232,11 +232,41 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
     writer.commit();
 }
 
-QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode) {
-    FileContent content = ContentOfFileBytes(fileBytes);
+void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink,
+                         qsizetype pieceSize) {
+    WithMode(mode, [&](auto walk) {
+        ConvertWhileReadingIn<decltype(walk)::value>(source, sink, pieceSize);
+    });
+}
+
+namespace {
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(const QByteArray &bytes) : m_bytes(bytes) {}
+    qint64 size() const override { return m_bytes.size(); }
+    qsizetype read(char *data, qsizetype size) override {
+        const qsizetype count = qMin(size, m_bytes.size() - m_position);
+        std::memcpy(data, m_bytes.constData() + m_position, static_cast<size_t>(count));
+        m_position += count;
+        return count;
+    }
+
+private:
+    const QByteArray &m_bytes;
+    qsizetype m_position = 0;
+};
+} // namespace
+
+QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode, qsizetype pieceSize) {
     QByteArray written;
-    ConvertContent(content, mode,
-                   [&](const char *data, qsizetype size) { written.append(data, size); });
+    const ByteSink append = [&](const char *data, qsizetype size) { written.append(data, size); };
+    if (!fileBytes.isEmpty() && !StartsUtf16(static_cast<unsigned char>(fileBytes.front()))) {
+        MemorySource source(fileBytes);
+        ConvertWhileReading(source, mode, append, pieceSize);
+    } else {
+        FileContent content = ContentOfFileBytes(fileBytes);
+        ConvertContent(content, mode, append);
+    }
     written.append("\r\n");
     return written;
 }

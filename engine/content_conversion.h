@@ -17,8 +17,26 @@ using ByteSink = std::function<void(const char *data, qsizetype size)>;
 // streams through a small buffer, so no second copy of a large file is ever built.
 void ConvertContent(FileContent &content, CaseMode mode, const ByteSink &sink);
 
-// Exactly what converting a file of these bytes writes: the converted text in its output
-// encoding followed by CR LF.
-QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode);
+// Where a conversion that reads as it goes takes its bytes from.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual qint64 size() const = 0; // as it was when opened
+    // Reads up to `size` bytes from the current position; fewer only at the end.
+    virtual qsizetype read(char *data, qsizetype size) = 0;
+};
+
+// How much a conversion reads at a time while the text is ASCII.
+inline constexpr qsizetype kReadPiece = 256 * 1024;
+
+// Converts a source that is neither empty nor UTF-16 while reading it, piece by piece.
+void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink,
+                         qsizetype pieceSize = kReadPiece);
+
+// Exactly what converting a file of these bytes writes, by the same code as a file: the
+// converted text in its output encoding followed by CR LF. `pieceSize` lets tests move the
+// boundaries between the pieces read.
+QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode,
+                            qsizetype pieceSize = kReadPiece);
 
 } // namespace lettrova

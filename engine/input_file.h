@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/content_conversion.h"
 #include "engine/text_encoding.h"
 
 #include <QString>
@@ -9,16 +10,15 @@ namespace lettrova {
 // An input file opened for reading, without blocking; only regular files pass. Throws Failure
 // with the system's description when the path cannot be opened, and a clear one for anything
 // but a regular file.
-class InputFile {
+class InputFile : public ByteSource {
 public:
     explicit InputFile(const QString &path);
-    ~InputFile();
+    ~InputFile() override;
     InputFile(const InputFile &) = delete;
     InputFile &operator=(const InputFile &) = delete;
 
-    qint64 size() const { return m_size; } // as it was when opened
-    // Reads up to `size` bytes from the current position; fewer only at the end of the file.
-    qsizetype read(char *data, qsizetype size);
+    qint64 size() const override { return m_size; }
+    qsizetype read(char *data, qsizetype size) override;
     // True when the content may be converted while it is read: the file has bytes and is no
     // UTF-16, whose rules need the first byte first.
     bool isSingleByteOrUtf8();
