@@ -155,6 +155,13 @@ void AtomicWriter::write(const char *data, qint64 size) {
     }
 }
 
+void AtomicWriter::rewind(qint64 size) {
+    Q_ASSERT(!m_inPlace);
+    if (ftruncate(m_fd, size) != 0 || lseek(m_fd, size, SEEK_SET) < 0) {
+        fail(errno);
+    }
+}
+
 QByteArray AtomicWriter::linkUnnamedTemp() {
     const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(m_fd);
     for (int attempt = 0; attempt < 100; ++attempt) {

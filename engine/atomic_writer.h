@@ -23,6 +23,8 @@ public:
     bool writesInPlace() const { return m_inPlace; }
 
     void write(const char *data, qint64 size);
+    // Cuts what was written back to `size` bytes (a temporary file only).
+    void rewind(qint64 size);
     // Puts the new content in place. Nothing may be written afterwards.
     void commit();
 

@@ -85,18 +85,36 @@ inline char *PutUtf8(char32_t code, char *out) {
 // of kOutputChunk bytes that is emptied into the sink whenever it is half full. A character
 // never grows by more than half its bytes (ASCII stays ASCII), so a stretch of kOutputChunk / 4
 // input bytes always fits into the free half without checks per character.
-template <CaseMode Mode>
-void ConvertUtf8(const QByteArray &bytes, const ByteSink &sink, bool upperFirst) {
+template <CaseMode Mode> class Utf8Converter {
+public:
+    Utf8Converter(const ByteSink &sink, bool upperFirst)
+        : m_sink(sink), m_buffer(std::make_unique<char[]>(kOutputChunk)), m_out(m_buffer.get()),
+          m_upperNext(upperFirst) {}
+
+    // Whole characters only.
+    void convert(const char *data, qsizetype size);
+    void flush() {
+        m_sink(m_buffer.get(), m_out - m_buffer.get());
+        m_out = m_buffer.get();
+    }
+
+private:
+    const ByteSink &m_sink;
+    std::unique_ptr<char[]> m_buffer;
+    char *m_out;
+    bool m_upperNext;
+};
+
+template <CaseMode Mode> void Utf8Converter<Mode>::convert(const char *data, qsizetype size) {
     const CaseTables &tables = Tables();
-    const auto buffer = std::make_unique<char[]>(kOutputChunk);
-    char *out = buffer.get();
-    const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.constData());
-    const auto *end = p + bytes.size();
-    bool upperNext = upperFirst;
+    const auto *p = reinterpret_cast<const std::uint8_t *>(data);
+    const auto *end = p + size;
+    char *out = m_out;
+    bool upperNext = m_upperNext;
     while (p < end) {
-        if (out - buffer.get() >= kOutputChunk / 2) {
-            sink(buffer.get(), out - buffer.get());
-            out = buffer.get();
+        if (out - m_buffer.get() >= kOutputChunk / 2) {
+            m_sink(m_buffer.get(), out - m_buffer.get());
+            out = m_buffer.get();
         }
         const auto *stop = p + qMin<qsizetype>(end - p, kOutputChunk / 4);
         while (p < stop) {
@@ -143,7 +161,8 @@ void ConvertUtf8(const QByteArray &bytes, const ByteSink &sink, bool upperFirst)
             out = PutUtf8(mapped, out);
         }
     }
-    sink(buffer.get(), out - buffer.get());
+    m_out = out;
+    m_upperNext = upperNext;
 }
 
 // Sentence case is lower case with an upper-case first character, which lets it use the
@@ -158,40 +177,69 @@ void ConvertFrom(FileContent &content, const ByteSink &sink, bool upperFirst) {
         ConvertBytesInPlace<Mode>(content.bytes.data(), content.bytes.size(), upperFirst, false);
         sink(content.bytes.constData(), content.bytes.size());
     } else {
-        ConvertUtf8<Mode>(content.bytes, sink, upperFirst);
+        Utf8Converter<Mode> converter(sink, upperFirst);
+        converter.convert(content.bytes.constData(), content.bytes.size());
+        converter.flush();
     }
 }
 
-// Reads and converts piece by piece while the text is ASCII, which reads the same in UTF-8
-// and in Windows-1252. The first piece with another byte decides nothing yet: it and the rest
-// of the file are read whole and converted by the rule the whole file gives.
+// Reads and converts piece by piece, each piece while it is in the processor's cache. ASCII
+// reads the same in UTF-8 and in Windows-1252, so it is converted at once. From the first
+// other byte on, the text is converted as UTF-8 as long as it is valid; when it turns out not
+// to be, the output is cut back to the end of the ASCII start and the rest is read again and
+// converted as Windows-1252.
 template <CaseMode Mode>
-void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, qsizetype pieceSize) {
-    QByteArray piece(pieceSize, Qt::Uninitialized);
-    bool upperNext = CaseWalk<Mode>::kUpperFirst;
-    for (qint64 left = input.size(); left > 0;) {
-        const qsizetype got = input.read(piece.data(), qMin<qint64>(left, pieceSize));
+void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRewind &rewind,
+                           qsizetype pieceSize, bool upperFirst) {
+    constexpr qsizetype kLongestCut = 3; // bytes of a character that a piece's end may cut
+    QByteArray piece(pieceSize + kLongestCut, Qt::Uninitialized);
+    bool upperNext = upperFirst;
+    qint64 asciiSize = 0; // bytes converted, and written, as ASCII
+    std::unique_ptr<Utf8Converter<Mode>> utf8;
+    qsizetype held = 0; // the start of a cut character, moved to the front of the piece
+    bool invalid = false;
+    for (qint64 left = input.size(); left > 0 && !invalid;) {
+        const qsizetype got = input.read(piece.data() + held, qMin<qint64>(left, pieceSize));
         if (got == 0) {
-            return;
+            break;
         }
         left -= got;
-        const qsizetype done =
-            ConvertBytesInPlace<WalkOf<Mode>::kMode>(piece.data(), got, upperNext, true);
-        sink(piece.constData(), done);
-        if (done < got) {
-            FileContent rest;
-            rest.bytes = std::move(piece);
-            rest.bytes.resize(got);
-            rest.bytes.remove(0, done);
-            const qsizetype held = rest.bytes.size();
-            rest.bytes.resize(held + left);
-            rest.bytes.resize(held + input.read(rest.bytes.data() + held, left));
-            rest.encoding = IsStrictUtf8(rest.bytes.constData(), rest.bytes.size())
-                                ? TextEncoding::Utf8
-                                : TextEncoding::Windows1252;
-            ConvertFrom<WalkOf<Mode>::kMode>(rest, sink, upperNext);
-            return;
+        const qsizetype size = held + got;
+        qsizetype start = 0;
+        if (!utf8) {
+            start = ConvertBytesInPlace<Mode>(piece.data(), size, upperNext, true);
+            sink(piece.constData(), start);
+            asciiSize += start;
+            if (start == size) {
+                continue;
+            }
+            utf8 = std::make_unique<Utf8Converter<Mode>>(sink, upperNext);
         }
+        const Utf8Check check = CheckUtf8(piece.constData() + start, size - start);
+        utf8->convert(piece.constData() + start, check.validSize);
+        invalid = check.status == Utf8Check::Invalid;
+        held = size - start - check.validSize;
+        std::memmove(piece.data(), piece.constData() + start + check.validSize, held);
+    }
+    if (!utf8) {
+        return;
+    }
+    if (!invalid && held == 0) {
+        utf8->flush();
+        return;
+    }
+    // Not UTF-8 after all (an invalid byte, or a character cut by the end of the file).
+    utf8.reset();
+    rewind(asciiSize);
+    input.seek(asciiSize);
+    for (qint64 left = input.size() - asciiSize; left > 0;) {
+        const qsizetype got = input.read(piece.data(), qMin<qint64>(left, pieceSize));
+        if (got == 0) {
+            break;
+        }
+        left -= got;
+        ConvertBytesInPlace<Mode>(piece.data(), got, upperNext, false);
+        sink(piece.constData(), got);
     }
 }
 
@@ -223,7 +271,7 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
     // Writing while reading is safe only into a temporary file: a file rewritten in place may
     // be the input itself, and it must not be touched when the read fails.
     if (!writer.writesInPlace() && input.isSingleByteOrUtf8()) {
-        ConvertWhileReading(input, mode, toWriter);
+        ConvertWhileReading(input, mode, toWriter, [&](qint64 size) { writer.rewind(size); });
     } else {
         FileContent content = input.readWhole();
         ConvertContent(content, mode, toWriter);
@@ -233,9 +281,16 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
 }
 
 void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink,
-                         qsizetype pieceSize) {
+                         const SinkRewind &rewind, qsizetype pieceSize) {
     WithMode(mode, [&](auto walk) {
-        ConvertWhileReadingIn<decltype(walk)::value>(source, sink, pieceSize);
+        constexpr CaseMode kMode = decltype(walk)::value;
+        // Sentence case is lower case with an upper-case first character.
+        if constexpr (kMode == CaseMode::Sentence) {
+            ConvertWhileReadingIn<CaseMode::Lower>(source, sink, rewind, pieceSize, true);
+        } else {
+            ConvertWhileReadingIn<kMode>(source, sink, rewind, pieceSize,
+                                         CaseWalk<kMode>::kUpperFirst);
+        }
     });
 }
 
@@ -250,6 +305,7 @@ public:
         m_position += count;
         return count;
     }
+    void seek(qint64 position) override { m_position = position; }
 
 private:
     const QByteArray &m_bytes;
@@ -262,7 +318,8 @@ QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode, qsizetyp
     const ByteSink append = [&](const char *data, qsizetype size) { written.append(data, size); };
     if (!fileBytes.isEmpty() && !StartsUtf16(static_cast<unsigned char>(fileBytes.front()))) {
         MemorySource source(fileBytes);
-        ConvertWhileReading(source, mode, append, pieceSize);
+        ConvertWhileReading(source, mode, append, [&](qint64 size) { written.truncate(size); },
+                            pieceSize);
     } else {
         FileContent content = ContentOfFileBytes(fileBytes);
         ConvertContent(content, mode, append);

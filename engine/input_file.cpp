@@ -58,6 +58,12 @@ qsizetype InputFile::read(char *data, qsizetype size) {
     return done;
 }
 
+void InputFile::seek(qint64 position) {
+    if (lseek(m_fd, position, SEEK_SET) < 0) {
+        throw Failure(SystemErrorText(errno));
+    }
+}
+
 bool InputFile::isSingleByteOrUtf8() {
     unsigned char first = 0;
     const ssize_t got = pread(m_fd, &first, 1, 0);

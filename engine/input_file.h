@@ -19,6 +19,7 @@ public:
 
     qint64 size() const override { return m_size; }
     qsizetype read(char *data, qsizetype size) override;
+    void seek(qint64 position) override;
     // True when the content may be converted while it is read: the file has bytes and is no
     // UTF-16, whose rules need the first byte first.
     bool isSingleByteOrUtf8();

@@ -35,9 +35,13 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 } // namespace
 
-bool IsStrictUtf8(const char *data, qsizetype size) {
-    const auto *p = reinterpret_cast<const unsigned char *>(data);
+Utf8Check CheckUtf8(const char *data, qsizetype size) {
+    const auto *begin = reinterpret_cast<const unsigned char *>(data);
+    const auto *p = begin;
     const auto *end = p + size;
+    auto stopped = [&](Utf8Check::Status status) {
+        return Utf8Check{status, static_cast<qsizetype>(p - begin)};
+    };
     while (p < end) {
         // Runs of ASCII go 32 bytes at a time.
         while (end - p >= 32 && *p < 0x80) {
@@ -82,19 +86,27 @@ bool IsStrictUtf8(const char *data, qsizetype size) {
                 high = 0x8F;
             }
         } else {
-            return false;
+            return stopped(Utf8Check::Invalid);
         }
-        if (end - p < length || p[1] < low || p[1] > high) {
-            return false;
+        const qsizetype present = qMin<qsizetype>(length, end - p);
+        if (present >= 2 && (p[1] < low || p[1] > high)) {
+            return stopped(Utf8Check::Invalid);
         }
-        for (int i = 2; i < length; ++i) {
+        for (int i = 2; i < present; ++i) {
             if (!IsContinuation(p[i])) {
-                return false;
+                return stopped(Utf8Check::Invalid);
             }
+        }
+        if (present < length) {
+            return stopped(Utf8Check::Cut);
         }
         p += length;
     }
-    return true;
+    return stopped(Utf8Check::Valid);
+}
+
+bool IsStrictUtf8(const char *data, qsizetype size) {
+    return CheckUtf8(data, size).status == Utf8Check::Valid;
 }
 
 qsizetype Utf8SizeBoundForUtf16(qsizetype size) { return size / 2 * 3 + 8; }

@@ -22,6 +22,14 @@ inline constexpr char kEmptyFileText[] = "empty file";
 // U+10FFFF. NUL bytes are valid.
 bool IsStrictUtf8(const char *data, qsizetype size);
 
+// How far bytes are strict UTF-8: `validSize` bytes of whole characters, then the end, a
+// character cut by the end (which more bytes may complete), or an invalid byte.
+struct Utf8Check {
+    enum Status { Valid, Cut, Invalid } status;
+    qsizetype validSize;
+};
+Utf8Check CheckUtf8(const char *data, qsizetype size);
+
 // Appends UTF-8 to `out` for little-endian UTF-16 fed in pieces of any length: pairs combine,
 // a lone surrogate becomes U+FFFD, and an odd last byte becomes one character of that code.
 class Utf16LeDecoder {

@@ -85,6 +85,12 @@ private slots:
                                                      << QByteArray("\xC3\x89T\xC3\x89");
         QTest::newRow("windows-1252 after the first piece") << QByteArray("\xE9t\xE9")
                                                             << QByteArray("\xC9T\xC9");
+        // Converted as UTF-8 for more than a piece, then found not to be: written again.
+        const QByteArray utf8Run = QByteArray("\xC3\xA9t").repeated(150000);
+        QTest::newRow("utf-8 for a while, then a windows-1252 byte")
+            << utf8Run + "\xE9" << utf8Run.toUpper() + "\xC9";
+        QTest::newRow("utf-8 cut by the end of the file")
+            << utf8Run + "\xC3" << utf8Run.toUpper() + "\xC3";
     }
     void largeFiles() {
         QFETCH(QByteArray, tail);
