@@ -104,9 +104,11 @@ print("20,000 files of 4 KiB, upper case")
 many = os.path.join(work, "in")
 os.mkdir(many)
 rng = random.Random(3)
+letters = b"abcdefghij klmnopqrstuvwxyz\n"
+table = bytes(letters[i % len(letters)] for i in range(256))
 for i in range(20000):
     with open(os.path.join(many, f"f{i:05d}.txt"), "wb") as f:
-        f.write(bytes(rng.choice(b"abcdefghij klmnopqrstuvwxyz\n") for _ in range(4096)))
+        f.write(rng.randbytes(4096).translate(table))
 names = " ".join(f"in/f{i:05d}.txt" for i in range(20000))
 loop = ("python3 -c 'import os\n"
         "for n in sorted(os.listdir(\"in\")):\n"

@@ -155,7 +155,7 @@ private slots:
         QByteArray text;
         QRandomGenerator random(77);
         for (int i = 0; i < 400000; ++i) {
-            text.append("Some \xC3\xA9 text, "[random.bounded(16)]);
+            text.append("Some \xC3\xA9 text, "[random.bounded(14)]);
         }
         text = text.repeated(4); // about 1.6 MB
         const QByteArray old("old output\r\n");
