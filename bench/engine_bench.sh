@@ -52,11 +52,13 @@ def fresh_output():
     os.mkdir(out)
 
 def median_seconds(command):
+    """A shell command line, or an argument list run without a shell (for long lists)."""
+    argv = ["bash", "-c", command] if isinstance(command, str) else command
     times = []
     for _ in range(runs):
         fresh_output()
         start = time.perf_counter()
-        subprocess.run(["bash", "-c", command], check=True, cwd=work)
+        subprocess.run(argv, check=True, cwd=work)
         times.append(time.perf_counter() - start)
     return statistics.median(times)
 
@@ -109,13 +111,13 @@ table = bytes(letters[i % len(letters)] for i in range(256))
 for i in range(20000):
     with open(os.path.join(many, f"f{i:05d}.txt"), "wb") as f:
         f.write(rng.randbytes(4096).translate(table))
-names = " ".join(f"in/f{i:05d}.txt" for i in range(20000))
+names = [f"in/f{i:05d}.txt" for i in range(20000)]
 loop = ("python3 -c 'import os\n"
         "for n in sorted(os.listdir(\"in\")):\n"
         "    d = open(\"in/\" + n, encoding=\"utf-8\").read()\n"
         "    open(\"out/\" + n, \"w\", encoding=\"utf-8\").write(d.upper() + \"\\r\\n\")'")
 python = median_seconds(loop)
-ours = median_seconds(f"{cli} -m upper -o out -q {names}")
+ours = median_seconds([converter, "-m", "upper", "-o", "out", "-q"] + names)
 show("Python loop (read, upper, write)", python)
 show("lettrova upper, one run", ours)
 print(f"  ratio to the Python loop {ours / python:5.2f}   (target <= 0.25)")

@@ -19,10 +19,10 @@ int main(int argc, char *argv[]) {
         const QString &arg = args[i];
         if (arg == QLatin1String("-m") && i + 1 < args.size()) {
             const QString name = args[++i];
-            mode = name == QLatin1String("lower")    ? lettrova::CaseMode::Lower
+            mode = name == QLatin1String("lower")      ? lettrova::CaseMode::Lower
                    : name == QLatin1String("proper")   ? lettrova::CaseMode::Proper
                    : name == QLatin1String("sentence") ? lettrova::CaseMode::Sentence
-                                                        : lettrova::CaseMode::Upper;
+                                                       : lettrova::CaseMode::Upper;
         } else if (arg == QLatin1String("-o") && i + 1 < args.size()) {
             outputFolder = args[++i];
         } else if (arg != QLatin1String("-q")) {

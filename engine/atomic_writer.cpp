@@ -85,7 +85,9 @@ AtomicWriter::AtomicWriter(const QString &path) {
     keepOldMetadata();
 }
 
-AtomicWriter::~AtomicWriter() { discard(); }
+AtomicWriter::~AtomicWriter() {
+    discard();
+}
 
 void AtomicWriter::openInPlace() {
     m_inPlace = true;
@@ -165,11 +167,11 @@ void AtomicWriter::rewind(qint64 size) {
 QByteArray AtomicWriter::linkUnnamedTemp() {
     const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(m_fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name =
-            m_folder + "/.lettrova-" +
-            QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
-        int result = linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, name.constData(),
-                            AT_SYMLINK_FOLLOW);
+        const QByteArray name = m_folder + "/.lettrova-" +
+                                QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+                                ".tmp";
+        int result =
+            linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
         if (result != 0 && errno == ENOENT) { // no /proc: needs the right to link by descriptor
             result = linkat(m_fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
         }

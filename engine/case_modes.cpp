@@ -2,7 +2,6 @@
 
 #include "engine/case_walk.h"
 
-
 namespace lettrova {
 namespace {
 
@@ -12,7 +11,8 @@ template <CaseMode Mode> QString ConvertText(const QString &text) {
     bool upperNext = CaseWalk<Mode>::kUpperFirst;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t code = text.at(i).unicode();
-        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
             code = QChar::surrogateToUcs4(char16_t(code), text.at(++i).unicode());
         }
         // A lone surrogate has no case and passes through as it is.
@@ -38,9 +38,17 @@ void ConvertToSentence(const QString &inputPath, const QString &outputPath) {
     ConvertFile(CaseMode::Sentence, inputPath, outputPath);
 }
 
-QString UpperCase(const QString &text) { return ConvertText<CaseMode::Upper>(text); }
-QString LowerCase(const QString &text) { return ConvertText<CaseMode::Lower>(text); }
-QString ProperCase(const QString &text) { return ConvertText<CaseMode::Proper>(text); }
-QString SentenceCase(const QString &text) { return ConvertText<CaseMode::Sentence>(text); }
+QString UpperCase(const QString &text) {
+    return ConvertText<CaseMode::Upper>(text);
+}
+QString LowerCase(const QString &text) {
+    return ConvertText<CaseMode::Lower>(text);
+}
+QString ProperCase(const QString &text) {
+    return ConvertText<CaseMode::Proper>(text);
+}
+QString SentenceCase(const QString &text) {
+    return ConvertText<CaseMode::Sentence>(text);
+}
 
 } // namespace lettrova

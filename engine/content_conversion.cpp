@@ -1,7 +1,7 @@
 #include "engine/content_conversion.h"
 
-#include "engine/case_mapping.h"
 #include "engine/atomic_writer.h"
+#include "engine/case_mapping.h"
 #include "engine/case_walk.h"
 #include "engine/input_file.h"
 
@@ -30,8 +30,7 @@ template <char First, char Last> std::uint64_t SwapCaseInRange(std::uint64_t wor
 }
 
 // Converts bytes in place by the Windows-1252 tables, which also serve for ASCII. With
-// `asciiOnly` it stops before the first block that holds a byte above 7F and returns how many
-// bytes it converted. Upper and lower case take ASCII 32 bytes at a time.
+// `asciiOnly` it stops before the first byte above 7F. Returns how many bytes it converted. Upper and lower case take ASCII 32 bytes at a time.
 template <CaseMode Mode>
 qsizetype ConvertBytesInPlace(char *data, qsizetype size, bool &upperNext, bool asciiOnly) {
     const CaseTables &tables = Tables();
@@ -81,18 +80,19 @@ inline char *PutUtf8(char32_t code, char *out) {
     return out;
 }
 
-// Converts valid UTF-8 (checked by the reader, or made by the UTF-16 decoder) into a buffer
-// of kOutputChunk bytes that is emptied into the sink whenever it is half full. A character
-// never grows by more than half its bytes (ASCII stays ASCII), so a stretch of kOutputChunk / 4
-// input bytes always fits into the free half without checks per character.
+// Converts UTF-8 into a buffer of kOutputChunk bytes that is emptied into the sink whenever it
+// is half full, checking it strictly on the way. A character never grows by more than half
+// its bytes (ASCII stays ASCII), so a stretch of kOutputChunk / 4 input bytes always fits into
+// the free half without checks per character.
 template <CaseMode Mode> class Utf8Converter {
 public:
     Utf8Converter(const ByteSink &sink, bool upperFirst)
         : m_sink(sink), m_buffer(std::make_unique<char[]>(kOutputChunk)), m_out(m_buffer.get()),
           m_upperNext(upperFirst) {}
 
-    // Whole characters only.
-    void convert(const char *data, qsizetype size);
+    // Converts whole characters and says how far it got: to the end, to a character that the
+    // end cuts, or to an invalid byte (nothing after it is converted).
+    Utf8Check convert(const char *data, qsizetype size);
     void flush() {
         m_sink(m_buffer.get(), m_out - m_buffer.get());
         m_out = m_buffer.get();
@@ -105,64 +105,78 @@ private:
     bool m_upperNext;
 };
 
-template <CaseMode Mode> void Utf8Converter<Mode>::convert(const char *data, qsizetype size) {
+template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data, qsizetype size) {
     const CaseTables &tables = Tables();
-    const auto *p = reinterpret_cast<const std::uint8_t *>(data);
+    const auto *begin = reinterpret_cast<const std::uint8_t *>(data);
+    const auto *p = begin;
     const auto *end = p + size;
     char *out = m_out;
     bool upperNext = m_upperNext;
+    Utf8Check::Status status = Utf8Check::Valid;
     while (p < end) {
         if (out - m_buffer.get() >= kOutputChunk / 2) {
             m_sink(m_buffer.get(), out - m_buffer.get());
             out = m_buffer.get();
         }
         const auto *stop = p + qMin<qsizetype>(end - p, kOutputChunk / 4);
-        while (p < stop) {
-            const std::uint8_t lead = *p;
-            if (lead < 0x80) {
+        // ASCII and two-byte characters (Latin, Greek, Cyrillic) mixed in any order, with few
+        // branches. It reads two bytes at a time, so it ends one byte before the end.
+        const auto *fastStop = stop < end ? stop : end - 1;
+        while (p < fastStop) {
+            if (CaseWalk<Mode>::kUniform && upperNext == CaseWalk<Mode>::upperAfter(0) &&
+                p[0] < 0x80) {
                 // Upper and lower case take runs of ASCII eight bytes at a time.
-                if (CaseWalk<Mode>::kUniform && upperNext == CaseWalk<Mode>::upperAfter(0)) {
-                    std::uint64_t word;
-                    while (stop - p >= 8 && (std::memcpy(&word, p, 8), !(word & kHighBits))) {
-                        word = Mode == CaseMode::Upper ? SwapCaseInRange<'a', 'z'>(word)
-                                                       : SwapCaseInRange<'A', 'Z'>(word);
-                        std::memcpy(out, &word, 8);
-                        p += 8;
-                        out += 8;
-                    }
-                    if (p == stop || *p >= 0x80) {
-                        continue;
-                    }
+                const auto *runStart = p;
+                std::uint64_t word;
+                while (stop - p >= 8 && (std::memcpy(&word, p, 8), !(word & kHighBits))) {
+                    word = Mode == CaseMode::Upper ? SwapCaseInRange<'a', 'z'>(word)
+                                                   : SwapCaseInRange<'A', 'Z'>(word);
+                    std::memcpy(out, &word, 8);
+                    p += 8;
+                    out += 8;
                 }
-                *out++ = static_cast<char>(upperNext ? tables.upper1252[*p] : tables.lower1252[*p]);
-                upperNext = CaseWalk<Mode>::upperAfter(*p);
-                ++p;
-                continue;
+                if (p != runStart) {
+                    continue;
+                }
             }
-            char32_t code;
-            if (lead < 0xE0) {
-                code = (char32_t(lead & 0x1F) << 6) | (p[1] & 0x3F);
-                p += 2;
-            } else if (lead < 0xF0) {
-                code = (char32_t(lead & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-                p += 3;
-            } else {
-                code = (char32_t(lead & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
-                       (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-                p += 4;
+            const unsigned lead = p[0];
+            const unsigned trail = p[1];
+            const bool twoBytes = lead - 0xC2u <= 0xDFu - 0xC2u && (trail & 0xC0u) == 0x80u;
+            if (lead >= 0x80 && !twoBytes) {
+                break;
             }
-            char32_t mapped;
-            if (code < 0x10000) {
-                mapped = upperNext ? tables.upperBmp[code] : tables.lowerBmp[code];
-            } else {
-                mapped = upperNext ? UpperOf(code) : LowerOf(code);
+            const char32_t code = twoBytes ? ((lead & 0x1Fu) << 6) | (trail & 0x3Fu) : lead;
+            const char16_t mapped = upperNext ? tables.upperBmp[code] : tables.lowerBmp[code];
+            if (mapped >= 0x800) {
+                break;
             }
+            out[0] = static_cast<char>(mapped < 0x80 ? mapped : 0xC0u | (mapped >> 6));
+            out[1] = static_cast<char>(0x80u | (mapped & 0x3Fu));
+            out += mapped < 0x80 ? 1 : 2;
+            p += twoBytes ? 2 : 1;
             upperNext = CaseWalk<Mode>::upperAfter(code);
-            out = PutUtf8(mapped, out);
         }
+        if (p >= stop) {
+            continue;
+        }
+        // Any other character, checked strictly.
+        const int length = Utf8SequenceLength(p, end);
+        if (length <= 0) {
+            status = length == 0 ? Utf8Check::Cut : Utf8Check::Invalid;
+            break;
+        }
+        char32_t code = length == 1 ? p[0] : p[0] & (0x7Fu >> length);
+        for (int i = 1; i < length; ++i) {
+            code = (code << 6) | (p[i] & 0x3Fu);
+        }
+        p += length;
+        const char32_t mapped = upperNext ? UpperOf(code) : LowerOf(code);
+        upperNext = CaseWalk<Mode>::upperAfter(code);
+        out = PutUtf8(mapped, out);
     }
     m_out = out;
     m_upperNext = upperNext;
+    return {status, static_cast<qsizetype>(p - begin)};
 }
 
 // Sentence case is lower case with an upper-case first character, which lets it use the
@@ -215,8 +229,7 @@ void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRe
             }
             utf8 = std::make_unique<Utf8Converter<Mode>>(sink, upperNext);
         }
-        const Utf8Check check = CheckUtf8(piece.constData() + start, size - start);
-        utf8->convert(piece.constData() + start, check.validSize);
+        const Utf8Check check = utf8->convert(piece.constData() + start, size - start);
         invalid = check.status == Utf8Check::Invalid;
         held = size - start - check.validSize;
         std::memmove(piece.data(), piece.constData() + start + check.validSize, held);
@@ -260,7 +273,8 @@ template <typename Action> void WithMode(CaseMode mode, Action &&action) {
 
 void ConvertContent(FileContent &content, CaseMode mode, const ByteSink &sink) {
     WithMode(mode, [&](auto walk) {
-        ConvertFrom<WalkOf<decltype(walk)::value>::kMode>(content, sink, CaseWalk<decltype(walk)::value>::kUpperFirst);
+        ConvertFrom<WalkOf<decltype(walk)::value>::kMode>(
+            content, sink, CaseWalk<decltype(walk)::value>::kUpperFirst);
     });
 }
 
@@ -318,8 +332,8 @@ QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode, qsizetyp
     const ByteSink append = [&](const char *data, qsizetype size) { written.append(data, size); };
     if (!fileBytes.isEmpty() && !StartsUtf16(static_cast<unsigned char>(fileBytes.front()))) {
         MemorySource source(fileBytes);
-        ConvertWhileReading(source, mode, append, [&](qint64 size) { written.truncate(size); },
-                            pieceSize);
+        ConvertWhileReading(
+            source, mode, append, [&](qint64 size) { written.truncate(size); }, pieceSize);
     } else {
         FileContent content = ContentOfFileBytes(fileBytes);
         ConvertContent(content, mode, append);

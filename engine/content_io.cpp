@@ -14,7 +14,9 @@ bool FileExists(const QString &path) {
     return stat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
-FileContent ReadFileContent(const QString &path) { return InputFile(path).readWhole(); }
+FileContent ReadFileContent(const QString &path) {
+    return InputFile(path).readWhole();
+}
 
 void WriteFileContent(const QString &path, const FileContent &content) {
     AtomicWriter writer(path);

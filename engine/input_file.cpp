@@ -38,7 +38,9 @@ InputFile::InputFile(const QString &path) {
     m_size = status.st_size;
 }
 
-InputFile::~InputFile() { close(m_fd); }
+InputFile::~InputFile() {
+    close(m_fd);
+}
 
 qsizetype InputFile::read(char *data, qsizetype size) {
     qsizetype done = 0;

@@ -8,8 +8,12 @@ namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
-bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
+bool IsHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit < 0xDC00;
+}
+bool IsLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit < 0xE000;
+}
 
 // Writes one code point as UTF-8 at `out` and returns the position after it.
 char *EncodeUtf8(char32_t code, char *out) {
@@ -31,9 +35,51 @@ char *EncodeUtf8(char32_t code, char *out) {
     return out;
 }
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 } // namespace
+
+int Utf8SequenceLength(const unsigned char *p, const unsigned char *end) {
+    const unsigned char lead = *p;
+    if (lead < 0x80) {
+        return 1;
+    }
+    // The allowed range of the second byte depends on the lead (no overlong forms, no
+    // surrogates, nothing above U+10FFFF).
+    int length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) {
+            low = 0xA0;
+        } else if (lead == 0xED) {
+            high = 0x9F;
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) {
+            low = 0x90;
+        } else if (lead == 0xF4) {
+            high = 0x8F;
+        }
+    } else {
+        return -1;
+    }
+    const qsizetype present = qMin<qsizetype>(length, end - p);
+    if (present >= 2 && (p[1] < low || p[1] > high)) {
+        return -1;
+    }
+    for (int i = 2; i < present; ++i) {
+        if (!IsContinuation(p[i])) {
+            return -1;
+        }
+    }
+    return present < length ? 0 : length;
+}
 
 Utf8Check CheckUtf8(const char *data, qsizetype size) {
     const auto *begin = reinterpret_cast<const unsigned char *>(data);
@@ -65,40 +111,9 @@ Utf8Check CheckUtf8(const char *data, qsizetype size) {
             p += 2;
             continue;
         }
-        // The allowed range of the second byte depends on the lead (no overlong forms, no
-        // surrogates, nothing above U+10FFFF).
-        int length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) {
-                low = 0xA0;
-            } else if (lead == 0xED) {
-                high = 0x9F;
-            }
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) {
-                low = 0x90;
-            } else if (lead == 0xF4) {
-                high = 0x8F;
-            }
-        } else {
-            return stopped(Utf8Check::Invalid);
-        }
-        const qsizetype present = qMin<qsizetype>(length, end - p);
-        if (present >= 2 && (p[1] < low || p[1] > high)) {
-            return stopped(Utf8Check::Invalid);
-        }
-        for (int i = 2; i < present; ++i) {
-            if (!IsContinuation(p[i])) {
-                return stopped(Utf8Check::Invalid);
-            }
-        }
-        if (present < length) {
-            return stopped(Utf8Check::Cut);
+        const int length = Utf8SequenceLength(p, end);
+        if (length <= 0) {
+            return stopped(length == 0 ? Utf8Check::Cut : Utf8Check::Invalid);
         }
         p += length;
     }
@@ -109,7 +124,9 @@ bool IsStrictUtf8(const char *data, qsizetype size) {
     return CheckUtf8(data, size).status == Utf8Check::Valid;
 }
 
-qsizetype Utf8SizeBoundForUtf16(qsizetype size) { return size / 2 * 3 + 8; }
+qsizetype Utf8SizeBoundForUtf16(qsizetype size) {
+    return size / 2 * 3 + 8;
+}
 
 void Utf16LeDecoder::appendCode(char32_t code) {
     char encoded[4];

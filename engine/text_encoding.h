@@ -30,6 +30,10 @@ struct Utf8Check {
 };
 Utf8Check CheckUtf8(const char *data, qsizetype size);
 
+// The length of the strict UTF-8 character at `p` (p < end): 1 to 4; 0 when the end cuts it;
+// -1 when it is invalid.
+int Utf8SequenceLength(const unsigned char *p, const unsigned char *end);
+
 // Appends UTF-8 to `out` for little-endian UTF-16 fed in pieces of any length: pairs combine,
 // a lone surrogate becomes U+FFFD, and an odd last byte becomes one character of that code.
 class Utf16LeDecoder {
@@ -42,7 +46,7 @@ private:
     void appendCode(char32_t code);
 
     QByteArray &m_out;
-    int m_heldByte = -1;         // the first byte of a pair split between two pieces
+    int m_heldByte = -1;          // the first byte of a pair split between two pieces
     char16_t m_highSurrogate = 0; // waiting for its low surrogate
 };
 

@@ -22,9 +22,8 @@ inline QByteArray ReadBytes(const QString &path) {
 
 // Every name in a folder, hidden ones included, so a left-over temporary file shows.
 inline QStringList NamesIn(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace engine_test

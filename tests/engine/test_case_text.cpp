@@ -32,29 +32,28 @@ private slots:
         row("hyphen joins", u"jean-luc", u"JEAN-LUC", u"jean-luc", u"Jean-luc", u"Jean-luc");
         row("bracket gets no capital", u"(note) here", u"(NOTE) HERE", u"(note) here",
             u"(note) Here", u"(note) here");
-        row("tab and NUL separate", u"a\tb\u0000c", u"A\tB\u0000C", u"a\tb\u0000c",
-            u"A\tB\u0000C", u"A\tb\u0000c");
+        row("tab and NUL separate", u"a\tb\u0000c", u"A\tB\u0000C", u"a\tb\u0000c", u"A\tB\u0000C",
+            u"A\tb\u0000c");
         row("every separator", u"a\nb\u000Bc\u000Cd\re  f", u"A\nB\u000BC\u000CD\rE  F",
-            u"a\nb\u000Bc\u000Cd\re  f", u"A\nB\u000BC\u000CD\rE  F",
-            u"A\nb\u000Bc\u000Cd\re  f");
-        row("no-break space is no separator", u"a\u00A0b", u"A\u00A0B", u"a\u00A0b",
-            u"A\u00A0b", u"A\u00A0b");
+            u"a\nb\u000Bc\u000Cd\re  f", u"A\nB\u000BC\u000CD\rE  F", u"A\nb\u000Bc\u000Cd\re  f");
+        row("no-break space is no separator", u"a\u00A0b", u"A\u00A0B", u"a\u00A0b", u"A\u00A0b",
+            u"A\u00A0b");
         row("leading space", u" hELLO", u" HELLO", u" hello", u" Hello", u" hello");
-        row("leading quote", u"\"Quote\" Him", u"\"QUOTE\" HIM", u"\"quote\" him",
-            u"\"quote\" Him", u"\"quote\" him");
+        row("leading quote", u"\"Quote\" Him", u"\"QUOTE\" HIM", u"\"quote\" him", u"\"quote\" Him",
+            u"\"quote\" him");
         row("byte-order mark first", u"\uFEFFhello world", u"\uFEFFHELLO WORLD",
             u"\uFEFFhello world", u"\uFEFFhello World", u"\uFEFFhello world");
-        row("digits and punctuation", u"0123 !?,.;:-_'\"()[]{} 789",
+        row("digits and punctuation", u"0123 !?,.;:-_'\"()[]{} 789", u"0123 !?,.;:-_'\"()[]{} 789",
             u"0123 !?,.;:-_'\"()[]{} 789", u"0123 !?,.;:-_'\"()[]{} 789",
-            u"0123 !?,.;:-_'\"()[]{} 789", u"0123 !?,.;:-_'\"()[]{} 789");
+            u"0123 !?,.;:-_'\"()[]{} 789");
         row("empty file", u"empty file", u"EMPTY FILE", u"empty file", u"Empty File",
             u"Empty file");
         row("empty text", u"", u"", u"", u"", u"");
         row("one character", u"x", u"X", u"x", u"X", u"X");
         row("long mappings stay", u"ß İ ŉ ᾳ ﬁ", u"ß İ ŉ ᾳ ﬁ", u"ß İ ŉ ᾳ ﬁ", u"ß İ ŉ ᾳ ﬁ",
             u"ß İ ŉ ᾳ ﬁ");
-        row("greek and cyrillic", u"ΟΔΟΣ Москва", u"ΟΔΟΣ МОСКВА", u"οδοσ москва",
-            u"Οδοσ Москва", u"Οδοσ москва");
+        row("greek and cyrillic", u"ΟΔΟΣ Москва", u"ΟΔΟΣ МОСКВА", u"οδοσ москва", u"Οδοσ Москва",
+            u"Οδοσ москва");
         row("titlecase digraph", u"ǅa ǆ", u"ǄA Ǆ", u"ǆa ǆ", u"Ǆa Ǆ", u"Ǆa ǆ");
         row("supplementary plane", u"𐐨𐐀 x", u"𐐀𐐀 X", u"𐐨𐐨 x", u"𐐀𐐨 X", u"𐐀𐐨 x");
         row("case change of length", u"\u017F \u212A \u0250", u"S \u212A \u2C6F",

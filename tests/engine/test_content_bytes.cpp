@@ -26,11 +26,16 @@ char ExpectedUpper1252(unsigned char byte) {
         return static_cast<char>(byte - 0x20);
     }
     switch (byte) {
-    case 0x9A: return static_cast<char>(0x8A); // š
-    case 0x9C: return static_cast<char>(0x8C); // œ
-    case 0x9E: return static_cast<char>(0x8E); // ž
-    case 0xFF: return static_cast<char>(0x9F); // ÿ
-    default: return static_cast<char>(byte);   // ß, µ and the rest stay
+    case 0x9A:
+        return static_cast<char>(0x8A); // š
+    case 0x9C:
+        return static_cast<char>(0x8C); // œ
+    case 0x9E:
+        return static_cast<char>(0x8E); // ž
+    case 0xFF:
+        return static_cast<char>(0x9F); // ÿ
+    default:
+        return static_cast<char>(byte); // ß, µ and the rest stay
     }
 }
 
@@ -63,14 +68,12 @@ private slots:
             << Bytes({0xFF, 0xFE, 'a', 0, ' ', 0, 'b', 0}) << sentence
             << Bytes({0xEF, 0xBB, 0xBF, 'a', ' ', 'b'});
         QTest::newRow("big-endian pairs come out swapped")
-            << Bytes({0xFE, 0xFF, 0, 'a'}) << upper
-            << Bytes({0xEF, 0xBF, 0xBE, 0xE6, 0x84, 0x80});
+            << Bytes({0xFE, 0xFF, 0, 'a'}) << upper << Bytes({0xEF, 0xBF, 0xBE, 0xE6, 0x84, 0x80});
         QTest::newRow("surrogate pair combines")
             << Bytes({0xFF, 0xFE, 0x01, 0xD8, 0x28, 0xDC}) << upper
             << Bytes({0xEF, 0xBB, 0xBF, 0xF0, 0x90, 0x90, 0x80});
-        QTest::newRow("lone high surrogate")
-            << Bytes({0xFF, 0xFE, 0x3D, 0xD8, 'a', 0}) << upper
-            << Bytes({0xEF, 0xBB, 0xBF, 0xEF, 0xBF, 0xBD, 'A'});
+        QTest::newRow("lone high surrogate") << Bytes({0xFF, 0xFE, 0x3D, 0xD8, 'a', 0}) << upper
+                                             << Bytes({0xEF, 0xBB, 0xBF, 0xEF, 0xBF, 0xBD, 'A'});
         QTest::newRow("lone low surrogate") << Bytes({0xFF, 0xFE, 0x00, 0xDE}) << upper
                                             << Bytes({0xEF, 0xBB, 0xBF, 0xEF, 0xBF, 0xBD});
         QTest::newRow("high surrogate at the end")
@@ -82,38 +85,39 @@ private slots:
         QTest::newRow("lone first byte") << Bytes({0xFE}) << lower << Bytes({0xC3, 0xBE});
 
         // Valid UTF-8 stays UTF-8; its length in bytes may change.
-        QTest::newRow("utf-8 mark stays") << Bytes({0xEF, 0xBB, 0xBF, 'A', 'b', ' ', 'c'})
-                                          << proper << Bytes({0xEF, 0xBB, 0xBF, 'a', 'b', ' ', 'C'});
+        QTest::newRow("utf-8 mark stays") << Bytes({0xEF, 0xBB, 0xBF, 'A', 'b', ' ', 'c'}) << proper
+                                          << Bytes({0xEF, 0xBB, 0xBF, 'a', 'b', ' ', 'C'});
         QTest::newRow("utf-8 NUL separates")
             << QByteArray("a\0b", 3) << proper << QByteArray("A\0B", 3);
-        QTest::newRow("utf-8 shrinks") << QByteArray("\xE2\x84\xAA x") << lower
-                                       << QByteArray("k x");
-        QTest::newRow("utf-8 grows") << QByteArray("\xC9\x90") << upper
-                                     << QByteArray("\xE2\xB1\xAF");
-        QTest::newRow("utf-8 four bytes") << QByteArray("\xF0\x90\x90\xA8") << upper
-                                          << QByteArray("\xF0\x90\x90\x80");
-        QTest::newRow("utf-8 sharp s stays") << QByteArray("stra\xC3\x9F" "e") << upper
-                                             << QByteArray("STRA\xC3\x9F" "E");
+        QTest::newRow("utf-8 shrinks")
+            << QByteArray("\xE2\x84\xAA x") << lower << QByteArray("k x");
+        QTest::newRow("utf-8 grows")
+            << QByteArray("\xC9\x90") << upper << QByteArray("\xE2\xB1\xAF");
+        QTest::newRow("utf-8 four bytes")
+            << QByteArray("\xF0\x90\x90\xA8") << upper << QByteArray("\xF0\x90\x90\x80");
+        QTest::newRow("utf-8 sharp s stays") << QByteArray("stra\xC3\x9F"
+                                                           "e")
+                                             << upper
+                                             << QByteArray("STRA\xC3\x9F"
+                                                           "E");
 
         // Anything else is Windows-1252, one byte per character.
-        QTest::newRow("latin-1 letter") << QByteArray("caf\xE9") << upper
-                                        << QByteArray("CAF\xC9");
-        QTest::newRow("overlong form") << QByteArray("\xC0\xAF") << lower
-                                       << QByteArray("\xE0\xAF");
-        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << upper
-                                           << QByteArray("\xCD\xA0\x80");
-        QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << upper
-                                        << QByteArray("\xD4\x90\x80\x80");
-        QTest::newRow("cut sequence at the end") << QByteArray("a\xC3") << upper
-                                                 << QByteArray("A\xC3");
-        QTest::newRow("stray continuation byte") << QByteArray("\xB5\xDF x") << upper
-                                                 << QByteArray("\xB5\xDF X");
+        QTest::newRow("latin-1 letter") << QByteArray("caf\xE9") << upper << QByteArray("CAF\xC9");
+        QTest::newRow("overlong form") << QByteArray("\xC0\xAF") << lower << QByteArray("\xE0\xAF");
+        QTest::newRow("encoded surrogate")
+            << QByteArray("\xED\xA0\x80") << upper << QByteArray("\xCD\xA0\x80");
+        QTest::newRow("above U+10FFFF")
+            << QByteArray("\xF4\x90\x80\x80") << upper << QByteArray("\xD4\x90\x80\x80");
+        QTest::newRow("cut sequence at the end")
+            << QByteArray("a\xC3") << upper << QByteArray("A\xC3");
+        QTest::newRow("stray continuation byte")
+            << QByteArray("\xB5\xDF x") << upper << QByteArray("\xB5\xDF X");
         QTest::newRow("valid then invalid: whole file is 1252")
             << QByteArray("\xC3\xA9 \xE9") << upper << QByteArray("\xC3\xA9 \xC9");
         QTest::newRow("1252 letters with other case in 1252, lower")
             << QByteArray("x\x8A\x8C\x8E\x9F\xC0") << lower << QByteArray("x\x9A\x9C\x9E\xFF\xE0");
-        QTest::newRow("1252 proper") << QByteArray("\xC9\xC9 \xE9\xE9") << proper
-                                     << QByteArray("\xC9\xE9 \xC9\xE9");
+        QTest::newRow("1252 proper")
+            << QByteArray("\xC9\xC9 \xE9\xE9") << proper << QByteArray("\xC9\xE9 \xC9\xE9");
     }
     void encodings() {
         QFETCH(QByteArray, input);
@@ -147,8 +151,8 @@ private slots:
 
     // The UTF-16 decoder gives the same text wherever the file is cut into pieces.
     void utf16PiecesAnywhere() {
-        const QByteArray file = Bytes({0xFF, 0xFE, 'a', 0, 0x01, 0xD8, 0x28, 0xDC, 0x3D, 0xD8,
-                                       0xE9, 0, 0x00, 0xDE, 0x01, 0xD8, 0x28, 0xDC, 0x7F});
+        const QByteArray file = Bytes({0xFF, 0xFE, 'a', 0, 0x01, 0xD8, 0x28, 0xDC, 0x3D, 0xD8, 0xE9,
+                                       0, 0x00, 0xDE, 0x01, 0xD8, 0x28, 0xDC, 0x7F});
         QByteArray whole;
         Utf16LeDecoder all(whole);
         all.feed(file.constData(), file.size());
@@ -164,7 +168,8 @@ private slots:
                 QCOMPARE(pieces, whole);
             }
         }
-        QCOMPARE(whole, QByteArray("\xEF\xBB\xBF" "a\xF0\x90\x90\xA8\xEF\xBF\xBD\xC3\xA9"
+        QCOMPARE(whole, QByteArray("\xEF\xBB\xBF"
+                                   "a\xF0\x90\x90\xA8\xEF\xBF\xBD\xC3\xA9"
                                    "\xEF\xBF\xBD\xF0\x90\x90\xA8\x7F"));
     }
 
@@ -188,7 +193,9 @@ private slots:
             const int length = random.bounded(200);
             for (int i = 0; i < length; ++i) {
                 switch (kind) {
-                case 0: input.append(static_cast<char>(random.bounded(256))); break;
+                case 0:
+                    input.append(static_cast<char>(random.bounded(256)));
+                    break;
                 case 1:
                     input.append(static_cast<char>(random.bounded(20) == 0 ? random.bounded(256)
                                                                            : random.bounded(128)));

@@ -35,8 +35,7 @@ int ConvertInChild(const std::function<void()> &prepare, const QString &input,
             ConvertFile(CaseMode::Upper, input, output);
             _exit(kConverted);
         } catch (const Failure &failure) {
-            _exit(failure.description() == expectedFailure ? kFailedAsExpected
-                                                            : kFailedOtherwise);
+            _exit(failure.description() == expectedFailure ? kFailedAsExpected : kFailedOtherwise);
         } catch (...) {
             _exit(5);
         }
@@ -54,7 +53,9 @@ void BecomeNobody() {
     }
 }
 
-QByteArray Name(const QString &path) { return QFile::encodeName(path); }
+QByteArray Name(const QString &path) {
+    return QFile::encodeName(path);
+}
 
 } // namespace
 
@@ -80,14 +81,13 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("limit");
         QTest::newRow("small output") << QByteArray("small text, ").repeated(250) << 1000;
-        QTest::newRow("write above 16 KiB") << QByteArray("larger text ").repeated(6000)
-                                            << 20 * 1024;
-        QTest::newRow("utf-8 text") << QByteArray("gro\xC3\x9F \xCE\xB1\xCE\xB2 ").repeated(5000)
-                                    << 20 * 1024;
-        QTest::newRow("windows-1252 text") << QByteArray("caf\xE9 ").repeated(10000)
-                                           << 20 * 1024;
-        QTest::newRow("utf-16 text") << QByteArray("\xFF\xFE") + QByteArray("a\0", 2).repeated(20000)
-                                     << 10 * 1024;
+        QTest::newRow("write above 16 KiB")
+            << QByteArray("larger text ").repeated(6000) << 20 * 1024;
+        QTest::newRow("utf-8 text")
+            << QByteArray("gro\xC3\x9F \xCE\xB1\xCE\xB2 ").repeated(5000) << 20 * 1024;
+        QTest::newRow("windows-1252 text") << QByteArray("caf\xE9 ").repeated(10000) << 20 * 1024;
+        QTest::newRow("utf-16 text")
+            << QByteArray("\xFF\xFE") + QByteArray("a\0", 2).repeated(20000) << 10 * 1024;
     }
     void sizeLimitKeepsOldFile() {
         QFETCH(QByteArray, content);
@@ -113,14 +113,14 @@ private slots:
         QTest::addColumn<int>("outcome");
         QTest::addColumn<bool>("changed");
         // A folder we may not write: a writable file is rewritten in place.
-        QTest::newRow("writable file in a closed folder") << 0666 << 0755 << false
-                                                          << int(kConverted) << true;
-        QTest::newRow("itself, writable file in a closed folder") << 0666 << 0755 << true
-                                                                  << int(kConverted) << true;
-        QTest::newRow("read-only file in a closed folder") << 0644 << 0755 << false
-                                                           << int(kFailedAsExpected) << false;
-        QTest::newRow("unreadable input") << 0600 << 0777 << true << int(kFailedAsExpected)
-                                          << false;
+        QTest::newRow("writable file in a closed folder")
+            << 0666 << 0755 << false << int(kConverted) << true;
+        QTest::newRow("itself, writable file in a closed folder")
+            << 0666 << 0755 << true << int(kConverted) << true;
+        QTest::newRow("read-only file in a closed folder")
+            << 0644 << 0755 << false << int(kFailedAsExpected) << false;
+        QTest::newRow("unreadable input")
+            << 0600 << 0777 << true << int(kFailedAsExpected) << false;
     }
     void permissions() {
         QFETCH(int, fileMode);

@@ -58,8 +58,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("utf8");
         QTest::newRow("empty") << QByteArray() << QByteArray("empty file") << true;
-        QTest::newRow("utf-16") << QByteArray("\xFF\xFE\xE9\x00", 4) << QByteArray("\xEF\xBB\xBF\xC3\xA9")
-                                << true;
+        QTest::newRow("utf-16") << QByteArray("\xFF\xFE\xE9\x00", 4)
+                                << QByteArray("\xEF\xBB\xBF\xC3\xA9") << true;
         QTest::newRow("utf-8") << QByteArray("\xC3\xA9") << QByteArray("\xC3\xA9") << true;
         QTest::newRow("windows-1252") << QByteArray("\xE9") << QByteArray("\xE9") << false;
     }
@@ -81,10 +81,10 @@ private slots:
         QTest::addColumn<QByteArray>("tail");
         QTest::addColumn<QByteArray>("convertedTail");
         QTest::newRow("ascii") << QByteArray("end") << QByteArray("END");
-        QTest::newRow("utf-8 after the first piece") << QByteArray("\xC3\xA9t\xC3\xA9")
-                                                     << QByteArray("\xC3\x89T\xC3\x89");
-        QTest::newRow("windows-1252 after the first piece") << QByteArray("\xE9t\xE9")
-                                                            << QByteArray("\xC9T\xC9");
+        QTest::newRow("utf-8 after the first piece")
+            << QByteArray("\xC3\xA9t\xC3\xA9") << QByteArray("\xC3\x89T\xC3\x89");
+        QTest::newRow("windows-1252 after the first piece")
+            << QByteArray("\xE9t\xE9") << QByteArray("\xC9T\xC9");
         // Converted as UTF-8 for more than a piece, then found not to be: written again.
         const QByteArray utf8Run = QByteArray("\xC3\xA9t").repeated(150000);
         QTest::newRow("utf-8 for a while, then a windows-1252 byte")
@@ -136,13 +136,24 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("description");
-        QTest::newRow("missing input") << "none.txt" << "old.txt" << "No such file or directory";
-        QTest::newRow("folder as input") << "sub" << "old.txt" << "Is a directory";
-        QTest::newRow("FIFO as input") << "fifo" << "old.txt" << "Not a regular file";
-        QTest::newRow("output folder gone") << "in.txt" << "gone/out.txt"
+        QTest::newRow("missing input") << "none.txt"
+                                       << "old.txt"
+                                       << "No such file or directory";
+        QTest::newRow("folder as input") << "sub"
+                                         << "old.txt"
+                                         << "Is a directory";
+        QTest::newRow("FIFO as input") << "fifo"
+                                       << "old.txt"
+                                       << "Not a regular file";
+        QTest::newRow("output folder gone") << "in.txt"
+                                            << "gone/out.txt"
                                             << "No such file or directory";
-        QTest::newRow("output is a folder") << "in.txt" << "sub" << "Is a directory";
-        QTest::newRow("output below a file") << "in.txt" << "in.txt/out.txt" << "Not a directory";
+        QTest::newRow("output is a folder") << "in.txt"
+                                            << "sub"
+                                            << "Is a directory";
+        QTest::newRow("output below a file") << "in.txt"
+                                             << "in.txt/out.txt"
+                                             << "Not a directory";
     }
     void failures() {
         QFETCH(QString, input);
