@@ -7,6 +7,7 @@
 
 #include <QChar>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -59,6 +60,18 @@ qsizetype ConvertBytesInPlace(char *data, qsizetype size, bool &upperNext, bool 
         upperNext = CaseWalk<Mode>::upperAfter(byte);
     }
     return reinterpret_cast<char *>(p) - data;
+}
+
+// True when fewer than one byte in 16 is above 7F.
+bool IsMostlyAscii(const std::uint8_t *p, const std::uint8_t *end) {
+    qsizetype high = 0;
+    const qsizetype size = end - p;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        high += std::popcount(word & kHighBits);
+    }
+    return high * 16 < size;
 }
 
 inline char *PutUtf8(char32_t code, char *out) {
@@ -120,41 +133,50 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
         }
         const auto *stop = p + qMin<qsizetype>(end - p, kOutputChunk / 4);
         // ASCII and two-byte characters (Latin, Greek, Cyrillic) mixed in any order, with few
-        // branches. It reads two bytes at a time, so it ends one byte before the end.
+        // branches. It reads two bytes at a time, so it ends one byte before the end. Runs of
+        // ASCII go eight bytes at a time, but only in a stretch that is mostly ASCII: elsewhere
+        // the test for a run costs more than it saves.
         const auto *fastStop = stop < end ? stop : end - 1;
-        while (p < fastStop) {
-            if (CaseWalk<Mode>::kUniform && upperNext == CaseWalk<Mode>::upperAfter(0) &&
-                p[0] < 0x80) {
-                // Upper and lower case take runs of ASCII eight bytes at a time.
-                const auto *runStart = p;
-                std::uint64_t word;
-                while (stop - p >= 8 && (std::memcpy(&word, p, 8), !(word & kHighBits))) {
-                    word = Mode == CaseMode::Upper ? SwapCaseInRange<'a', 'z'>(word)
-                                                   : SwapCaseInRange<'A', 'Z'>(word);
-                    std::memcpy(out, &word, 8);
-                    p += 8;
-                    out += 8;
+        auto fastLoop = [&](auto asciiRuns) {
+            while (p < fastStop) {
+                if constexpr (decltype(asciiRuns)::value) {
+                    if (upperNext == CaseWalk<Mode>::upperAfter(0) && p[0] < 0x80) {
+                        const auto *runStart = p;
+                        std::uint64_t word;
+                        while (stop - p >= 8 && (std::memcpy(&word, p, 8), !(word & kHighBits))) {
+                            word = Mode == CaseMode::Upper ? SwapCaseInRange<'a', 'z'>(word)
+                                                           : SwapCaseInRange<'A', 'Z'>(word);
+                            std::memcpy(out, &word, 8);
+                            p += 8;
+                            out += 8;
+                        }
+                        if (p != runStart) {
+                            continue;
+                        }
+                    }
                 }
-                if (p != runStart) {
-                    continue;
+                const unsigned lead = p[0];
+                const unsigned trail = p[1];
+                const bool twoBytes = lead - 0xC2u <= 0xDFu - 0xC2u && (trail & 0xC0u) == 0x80u;
+                if (lead >= 0x80 && !twoBytes) {
+                    return;
                 }
+                const char32_t code = twoBytes ? ((lead & 0x1Fu) << 6) | (trail & 0x3Fu) : lead;
+                const char16_t mapped = upperNext ? tables.upperBmp[code] : tables.lowerBmp[code];
+                if (mapped >= 0x800) {
+                    return;
+                }
+                out[0] = static_cast<char>(mapped < 0x80 ? mapped : 0xC0u | (mapped >> 6));
+                out[1] = static_cast<char>(0x80u | (mapped & 0x3Fu));
+                out += mapped < 0x80 ? 1 : 2;
+                p += twoBytes ? 2 : 1;
+                upperNext = CaseWalk<Mode>::upperAfter(code);
             }
-            const unsigned lead = p[0];
-            const unsigned trail = p[1];
-            const bool twoBytes = lead - 0xC2u <= 0xDFu - 0xC2u && (trail & 0xC0u) == 0x80u;
-            if (lead >= 0x80 && !twoBytes) {
-                break;
-            }
-            const char32_t code = twoBytes ? ((lead & 0x1Fu) << 6) | (trail & 0x3Fu) : lead;
-            const char16_t mapped = upperNext ? tables.upperBmp[code] : tables.lowerBmp[code];
-            if (mapped >= 0x800) {
-                break;
-            }
-            out[0] = static_cast<char>(mapped < 0x80 ? mapped : 0xC0u | (mapped >> 6));
-            out[1] = static_cast<char>(0x80u | (mapped & 0x3Fu));
-            out += mapped < 0x80 ? 1 : 2;
-            p += twoBytes ? 2 : 1;
-            upperNext = CaseWalk<Mode>::upperAfter(code);
+        };
+        if (CaseWalk<Mode>::kUniform && IsMostlyAscii(p, stop)) {
+            fastLoop(std::true_type());
+        } else {
+            fastLoop(std::false_type());
         }
         if (p >= stop) {
             continue;
