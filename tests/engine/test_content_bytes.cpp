@@ -181,6 +181,7 @@ private slots:
         QTest::newRow("mostly ascii") << 1;
         QTest::newRow("utf-8 text") << 2;
         QTest::newRow("utf-16") << 3;
+        QTest::newRow("ascii text with a few utf-8 letters") << 4;
     }
     void randomBytes() {
         QFETCH(int, kind);
@@ -193,6 +194,7 @@ private slots:
             const int length = random.bounded(200);
             for (int i = 0; i < length; ++i) {
                 switch (kind) {
+                case 4: break;
                 case 0:
                     input.append(static_cast<char>(random.bounded(256)));
                     break;
@@ -206,7 +208,16 @@ private slots:
                 }
                 }
             }
-            if (kind == 2) {
+            if (kind == 4) {
+                for (int i = 0; i < length; ++i) {
+                    if (random.bounded(40) == 0) {
+                        text.append(QChar::fromUcs4(alphabet.at(random.bounded(alphabet.size()))));
+                    } else {
+                        text.append(QStringView(u"aBc Z\tz").at(random.bounded(7)));
+                    }
+                }
+            }
+            if (kind == 2 || kind == 4) {
                 input = text.toUtf8();
             }
             if (kind == 3) {
