@@ -3,7 +3,9 @@
 # Usage, from the repository root after a build:  bash bench/engine_bench.sh [BUILD_DIR] [RUNS]
 # Prints the median wall time of RUNS runs (at least 5) of each command, the ratios that the
 # engine is held to, and peak memory as a share of the input's size. Every run writes new files:
-# outputs are removed before each run, for the peers as well.
+# outputs are removed before each run, for the peers as well. Inputs go below $TMPDIR (default
+# /tmp), so TMPDIR=/dev/shm measures on tmpfs: on a disk filesystem the many-files figure is
+# mostly the kernel's cost of creating files, the same for every peer.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
