@@ -1,5 +1,6 @@
 #include "engine/content_conversion.h"
 
+#include "app/failure.h"
 #include "engine/atomic_writer.h"
 #include "engine/case_mapping.h"
 #include "engine/case_walk.h"
@@ -8,9 +9,11 @@
 #include <QChar>
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 namespace lettrova {
@@ -304,13 +307,17 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
     InputFile input(inputPath);
     AtomicWriter writer(outputPath);
     const ByteSink toWriter = [&](const char *data, qsizetype size) { writer.write(data, size); };
-    // Writing while reading is safe only into a temporary file: a file rewritten in place may
-    // be the input itself, and it must not be touched when the read fails.
-    if (!writer.writesInPlace() && input.isSingleByteOrUtf8()) {
-        ConvertWhileReading(input, mode, toWriter, [&](qint64 size) { writer.rewind(size); });
-    } else {
-        FileContent content = input.readWhole();
-        ConvertContent(content, mode, toWriter);
+    try {
+        // Writing while reading is safe only into a temporary file: a file rewritten in place
+        // may be the input itself, and it must not be touched when the read fails.
+        if (!writer.writesInPlace() && input.isSingleByteOrUtf8()) {
+            ConvertWhileReading(input, mode, toWriter, [&](qint64 size) { writer.rewind(size); });
+        } else {
+            FileContent content = input.readWhole();
+            ConvertContent(content, mode, toWriter);
+        }
+    } catch (const std::bad_alloc &) {
+        throw Failure(SystemErrorText(ENOMEM)); // this file fails; the run goes on
     }
     writer.write("\r\n", 2);
     writer.commit();
