@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Measures the conversion engine against ordinary tools on the same machine in the same run.
+# Usage, from the repository root after a build:  bash bench/engine_bench.sh [BUILD_DIR] [RUNS]
+# Prints the median wall time of RUNS runs (at least 5) of each command, the ratios that the
+# engine is held to, and peak memory as a share of the input's size. Every run writes new files:
+# outputs are removed before each run, for the peers as well. Inputs go below $TMPDIR (default
+# /tmp), so TMPDIR=/dev/shm measures on tmpfs: on a disk filesystem the many-files figure is
+# mostly the kernel's cost of creating files, the same for every peer.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+build_dir=${1:-build}
+runs=${2:-5}
+[ "$runs" -ge 5 ] || runs=5
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/lettrova-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The first candidate that really converts a small file (a command line still being written
+# may exist and do nothing yet).
+mkdir -p "$work/probe/out"
+printf 'probe' > "$work/probe/p.txt"
+converter=
+for candidate in "$build_dir/bin/lettrova-cli" "$build_dir/cli/lettrova-cli" \
+                 "$build_dir/bench/lettrova-engine-driver"; do
+  if [ -x "$candidate" ] &&
+     "$candidate" -m upper -o "$work/probe/out" -q "$work/probe/p.txt" >/dev/null 2>&1 &&
+     [ "$(cat "$work/probe/out/p.txt" 2>/dev/null)" = $'PROBE\r' ]; then
+    converter=$(realpath "$candidate")
+    break
+  fi
+done
+if [ -z "$converter" ]; then
+  echo "no working lettrova-cli or lettrova-engine-driver in $build_dir; build one first" >&2
+  exit 2
+fi
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
+
+CONVERTER=$converter WORK=$work RUNS=$runs python3 - <<'PY'
+import os, random, shutil, statistics, subprocess, time
+
+converter, work, runs = os.environ["CONVERTER"], os.environ["WORK"], int(os.environ["RUNS"])
+size = 256 * 1024 * 1024
+out = os.path.join(work, "out")
+print(f"converter: {converter}\nruns per figure: {runs} (median)\n")
+
+def make_file(name, words):
+    rng = random.Random(7)
+    block = "".join(" ".join(rng.choice(words) for _ in range(12)) + "\n"
+                    for _ in range(4000)).encode()
+    data = (block * (size // len(block) + 1))[:size]
+    data = data[:data.rindex(b"\n") + 1]  # whole characters only
+    path = os.path.join(work, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+def fresh_output():
+    shutil.rmtree(out, ignore_errors=True)
+    os.mkdir(out)
+
+def median_seconds(command):
+    """A shell command line, or an argument list run without a shell (for long lists)."""
+    argv = ["bash", "-c", command] if isinstance(command, str) else command
+    times = []
+    for _ in range(runs):
+        fresh_output()
+        start = time.perf_counter()
+        subprocess.run(argv, check=True, cwd=work)
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+def peak_rss_kib(command):
+    fresh_output()
+    report = os.path.join(work, "time.txt")
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, "bash", "-c", "exec " + command],
+                   check=True, cwd=work)
+    return int(open(report).read().split()[-1])
+
+def show(label, seconds):
+    print(f"  {label:<44} {seconds * 1000:9.1f} ms")
+
+ascii_path = make_file("ascii.txt", ["alpha", "Beta", "gamma", "DELTA", "epsilon", "zeta",
+                                     "eta", "Theta", "iota", "kappa", "lambda", "mu"])
+utf8_path = make_file("utf8.txt", ["École", "élève", "Ça", "garçon", "Straße", "Ölfeld",
+                                   "MÜNCHEN", "Ελληνικά", "γλώσσα", "ΑΘΗΝΑ", "Москва",
+                                   "РУССКИЙ", "язык", "привет", "Österreich", "Ñandú"])
+cli = f"'{converter}'"
+
+print(f"256 MiB ASCII, upper case")
+cat = median_seconds("cat ascii.txt > out/g")
+dd = median_seconds("dd if=ascii.txt of=out/g conv=ucase bs=1M status=none")
+tr = median_seconds("tr a-z A-Z < ascii.txt > out/g")
+ours = median_seconds(f"{cli} -m upper -o out -q ascii.txt")
+show("cat f > g", cat); show("dd conv=ucase", dd); show("tr a-z A-Z", tr)
+show("lettrova upper", ours)
+print(f"  ratio to cat  {ours / cat:5.2f}   (target <= 1.30)")
+print(f"  ratio to dd   {ours / dd:5.2f}   (target < 1.00)")
+print(f"  ratio to tr   {ours / tr:5.2f}")
+rss = peak_rss_kib(f"{cli} -m upper -o out -q ascii.txt") * 1024
+print(f"  peak RSS {rss / 2**20:.1f} MiB = {rss / size:.3f} x file size   (target <= 1.20)\n")
+
+print(f"256 MiB UTF-8 text (accented Latin, Greek, Cyrillic)")
+cat = median_seconds("cat utf8.txt > out/g")
+show("cat f > g", cat)
+for mode in ("lower", "proper"):
+    ours = median_seconds(f"{cli} -m {mode} -o out -q utf8.txt")
+    show(f"lettrova {mode}", ours)
+    print(f"  ratio to cat  {ours / cat:5.2f}   (target <= 2.00)")
+rss = peak_rss_kib(f"{cli} -m lower -o out -q utf8.txt") * 1024
+print(f"  peak RSS {rss / 2**20:.1f} MiB = {rss / size:.3f} x file size   (target <= 2.10)\n")
+
+print("20,000 files of 4 KiB, upper case")
+many = os.path.join(work, "in")
+os.mkdir(many)
+rng = random.Random(3)
+letters = b"abcdefghij klmnopqrstuvwxyz\n"
+table = bytes(letters[i % len(letters)] for i in range(256))
+for i in range(20000):
+    with open(os.path.join(many, f"f{i:05d}.txt"), "wb") as f:
+        f.write(rng.randbytes(4096).translate(table))
+names = [f"in/f{i:05d}.txt" for i in range(20000)]
+loop = ("python3 -c 'import os\n"
+        "for n in sorted(os.listdir(\"in\")):\n"
+        "    d = open(\"in/\" + n, encoding=\"utf-8\").read()\n"
+        "    open(\"out/\" + n, \"w\", encoding=\"utf-8\").write(d.upper() + \"\\r\\n\")'")
+python = median_seconds(loop)
+ours = median_seconds([converter, "-m", "upper", "-o", "out", "-q"] + names)
+show("Python loop (read, upper, write)", python)
+show("lettrova upper, one run", ours)
+print(f"  ratio to the Python loop {ours / python:5.2f}   (target <= 0.25)")
+PY

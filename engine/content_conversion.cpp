@@ -1,0 +1,374 @@
+#include "engine/content_conversion.h"
+
+#include "app/failure.h"
+#include "engine/atomic_writer.h"
+#include "engine/case_mapping.h"
+#include "engine/case_walk.h"
+#include "engine/input_file.h"
+
+#include <QChar>
+
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+namespace lettrova {
+namespace {
+
+// Big enough that writes are few, small enough to stay in the processor's cache.
+constexpr qsizetype kOutputChunk = 256 * 1024;
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// Flips bit 0x20 of every byte from First to Last in eight ASCII bytes (no high bit set).
+// Adding to a byte below 0x80 never carries into the next one.
+template <char First, char Last> std::uint64_t SwapCaseInRange(std::uint64_t word) {
+    const std::uint64_t atLeastFirst = word + kOnes * (0x80 - First);
+    const std::uint64_t aboveLast = word + kOnes * (0x80 - Last - 1);
+    return word ^ (((atLeastFirst & ~aboveLast) & kHighBits) >> 2);
+}
+
+// Converts bytes in place by the Windows-1252 tables, which also serve for ASCII. With
+// `asciiOnly` it stops before the first byte above 7F. Returns how many bytes it converted. Upper and lower case take ASCII 32 bytes at a time.
+template <CaseMode Mode>
+qsizetype ConvertBytesInPlace(char *data, qsizetype size, bool &upperNext, bool asciiOnly) {
+    const CaseTables &tables = Tables();
+    auto *p = reinterpret_cast<std::uint8_t *>(data);
+    auto *end = p + size;
+    if (CaseWalk<Mode>::kUniform && upperNext == CaseWalk<Mode>::upperAfter(0)) {
+        for (; end - p >= 32; p += 32) {
+            std::uint64_t words[4];
+            std::memcpy(words, p, sizeof words);
+            if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) {
+                break;
+            }
+            for (std::uint64_t &word : words) {
+                word = Mode == CaseMode::Upper ? SwapCaseInRange<'a', 'z'>(word)
+                                               : SwapCaseInRange<'A', 'Z'>(word);
+            }
+            std::memcpy(p, words, sizeof words);
+        }
+    }
+    for (; p < end; ++p) {
+        const std::uint8_t byte = *p;
+        if (asciiOnly && byte >= 0x80) {
+            break;
+        }
+        *p = upperNext ? tables.upper1252[byte] : tables.lower1252[byte];
+        upperNext = CaseWalk<Mode>::upperAfter(byte);
+    }
+    return reinterpret_cast<char *>(p) - data;
+}
+
+// True when fewer than one byte in 16 is above 7F.
+bool IsMostlyAscii(const std::uint8_t *p, const std::uint8_t *end) {
+    qsizetype high = 0;
+    const qsizetype size = end - p;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        high += std::popcount(word & kHighBits);
+    }
+    return high * 16 < size;
+}
+
+inline char *PutUtf8(char32_t code, char *out) {
+    if (code < 0x80) {
+        *out++ = static_cast<char>(code);
+    } else if (code < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (code >> 6));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (code >> 12));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (code >> 18));
+        *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+// Converts UTF-8 into a buffer of kOutputChunk bytes that is emptied into the sink whenever it
+// is half full, checking it strictly on the way. A character never grows by more than half
+// its bytes (ASCII stays ASCII), so a stretch of kOutputChunk / 4 input bytes always fits into
+// the free half without checks per character.
+template <CaseMode Mode> class Utf8Converter {
+public:
+    Utf8Converter(const ByteSink &sink, bool upperFirst)
+        : m_sink(sink), m_buffer(std::make_unique<char[]>(kOutputChunk)), m_out(m_buffer.get()),
+          m_upperNext(upperFirst) {}
+
+    // Converts whole characters and says how far it got: to the end, to a character that the
+    // end cuts, or to an invalid byte (nothing after it is converted).
+    Utf8Check convert(const char *data, qsizetype size);
+    void flush() {
+        m_sink(m_buffer.get(), m_out - m_buffer.get());
+        m_out = m_buffer.get();
+    }
+
+private:
+    const ByteSink &m_sink;
+    std::unique_ptr<char[]> m_buffer;
+    char *m_out;
+    bool m_upperNext;
+};
+
+template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data, qsizetype size) {
+    const CaseTables &tables = Tables();
+    const auto *begin = reinterpret_cast<const std::uint8_t *>(data);
+    const auto *p = begin;
+    const auto *end = p + size;
+    char *out = m_out;
+    bool upperNext = m_upperNext;
+    Utf8Check::Status status = Utf8Check::Valid;
+    while (p < end) {
+        if (out - m_buffer.get() >= kOutputChunk / 2) {
+            m_sink(m_buffer.get(), out - m_buffer.get());
+            out = m_buffer.get();
+        }
+        const auto *stop = p + qMin<qsizetype>(end - p, kOutputChunk / 4);
+        // ASCII and two-byte characters (Latin, Greek, Cyrillic) mixed in any order, with few
+        // branches. It reads two bytes at a time, so it ends one byte before the end. Runs of
+        // ASCII go eight bytes at a time, but only in a stretch that is mostly ASCII: elsewhere
+        // the test for a run costs more than it saves.
+        const auto *fastStop = stop < end ? stop : end - 1;
+        auto fastLoop = [&](auto asciiRuns) {
+            while (p < fastStop) {
+                if constexpr (decltype(asciiRuns)::value) {
+                    if (upperNext == CaseWalk<Mode>::upperAfter(0) && p[0] < 0x80) {
+                        const auto *runStart = p;
+                        std::uint64_t word;
+                        while (stop - p >= 8 && (std::memcpy(&word, p, 8), !(word & kHighBits))) {
+                            word = Mode == CaseMode::Upper ? SwapCaseInRange<'a', 'z'>(word)
+                                                           : SwapCaseInRange<'A', 'Z'>(word);
+                            std::memcpy(out, &word, 8);
+                            p += 8;
+                            out += 8;
+                        }
+                        if (p != runStart) {
+                            continue;
+                        }
+                    }
+                }
+                const unsigned lead = p[0];
+                const unsigned trail = p[1];
+                const bool twoBytes = lead - 0xC2u <= 0xDFu - 0xC2u && (trail & 0xC0u) == 0x80u;
+                if (lead >= 0x80 && !twoBytes) {
+                    return;
+                }
+                const char32_t code = twoBytes ? ((lead & 0x1Fu) << 6) | (trail & 0x3Fu) : lead;
+                const char16_t mapped = upperNext ? tables.upperBmp[code] : tables.lowerBmp[code];
+                if (mapped >= 0x800) {
+                    return;
+                }
+                out[0] = static_cast<char>(mapped < 0x80 ? mapped : 0xC0u | (mapped >> 6));
+                out[1] = static_cast<char>(0x80u | (mapped & 0x3Fu));
+                out += mapped < 0x80 ? 1 : 2;
+                p += twoBytes ? 2 : 1;
+                upperNext = CaseWalk<Mode>::upperAfter(code);
+            }
+        };
+        if (CaseWalk<Mode>::kUniform && IsMostlyAscii(p, stop)) {
+            fastLoop(std::true_type());
+        } else {
+            fastLoop(std::false_type());
+        }
+        if (p >= stop) {
+            continue;
+        }
+        // Any other character, checked strictly.
+        const int length = Utf8SequenceLength(p, end);
+        if (length <= 0) {
+            status = length == 0 ? Utf8Check::Cut : Utf8Check::Invalid;
+            break;
+        }
+        char32_t code = length == 1 ? p[0] : p[0] & (0x7Fu >> length);
+        for (int i = 1; i < length; ++i) {
+            code = (code << 6) | (p[i] & 0x3Fu);
+        }
+        p += length;
+        const char32_t mapped = upperNext ? UpperOf(code) : LowerOf(code);
+        upperNext = CaseWalk<Mode>::upperAfter(code);
+        out = PutUtf8(mapped, out);
+    }
+    m_out = out;
+    m_upperNext = upperNext;
+    return {status, static_cast<qsizetype>(p - begin)};
+}
+
+// Sentence case is lower case with an upper-case first character, which lets it use the
+// fast paths of lower case.
+template <CaseMode Mode> struct WalkOf {
+    static constexpr CaseMode kMode = Mode == CaseMode::Sentence ? CaseMode::Lower : Mode;
+};
+
+template <CaseMode Mode>
+void ConvertFrom(FileContent &content, const ByteSink &sink, bool upperFirst) {
+    if (content.encoding == TextEncoding::Windows1252) {
+        ConvertBytesInPlace<Mode>(content.bytes.data(), content.bytes.size(), upperFirst, false);
+        sink(content.bytes.constData(), content.bytes.size());
+    } else {
+        Utf8Converter<Mode> converter(sink, upperFirst);
+        converter.convert(content.bytes.constData(), content.bytes.size());
+        converter.flush();
+    }
+}
+
+// Reads and converts piece by piece, each piece while it is in the processor's cache. ASCII
+// reads the same in UTF-8 and in Windows-1252, so it is converted at once. From the first
+// other byte on, the text is converted as UTF-8 as long as it is valid; when it turns out not
+// to be, the output is cut back to the end of the ASCII start and the rest is read again and
+// converted as Windows-1252.
+template <CaseMode Mode>
+void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRewind &rewind,
+                           qsizetype pieceSize, bool upperFirst) {
+    constexpr qsizetype kLongestCut = 3; // bytes of a character that a piece's end may cut
+    QByteArray piece(pieceSize + kLongestCut, Qt::Uninitialized);
+    bool upperNext = upperFirst;
+    qint64 asciiSize = 0; // bytes converted, and written, as ASCII
+    std::unique_ptr<Utf8Converter<Mode>> utf8;
+    qsizetype held = 0; // the start of a cut character, moved to the front of the piece
+    bool invalid = false;
+    for (qint64 left = input.size(); left > 0 && !invalid;) {
+        const qsizetype got = input.read(piece.data() + held, qMin<qint64>(left, pieceSize));
+        if (got == 0) {
+            break;
+        }
+        left -= got;
+        const qsizetype size = held + got;
+        qsizetype start = 0;
+        if (!utf8) {
+            start = ConvertBytesInPlace<Mode>(piece.data(), size, upperNext, true);
+            sink(piece.constData(), start);
+            asciiSize += start;
+            if (start == size) {
+                continue;
+            }
+            utf8 = std::make_unique<Utf8Converter<Mode>>(sink, upperNext);
+        }
+        const Utf8Check check = utf8->convert(piece.constData() + start, size - start);
+        invalid = check.status == Utf8Check::Invalid;
+        held = size - start - check.validSize;
+        std::memmove(piece.data(), piece.constData() + start + check.validSize, held);
+    }
+    if (!utf8) {
+        return;
+    }
+    if (!invalid && held == 0) {
+        utf8->flush();
+        return;
+    }
+    // Not UTF-8 after all (an invalid byte, or a character cut by the end of the file).
+    utf8.reset();
+    rewind(asciiSize);
+    input.seek(asciiSize);
+    for (qint64 left = input.size() - asciiSize; left > 0;) {
+        const qsizetype got = input.read(piece.data(), qMin<qint64>(left, pieceSize));
+        if (got == 0) {
+            break;
+        }
+        left -= got;
+        ConvertBytesInPlace<Mode>(piece.data(), got, upperNext, false);
+        sink(piece.constData(), got);
+    }
+}
+
+template <typename Action> void WithMode(CaseMode mode, Action &&action) {
+    switch (mode) {
+    case CaseMode::Upper:
+        return action(std::integral_constant<CaseMode, CaseMode::Upper>());
+    case CaseMode::Lower:
+        return action(std::integral_constant<CaseMode, CaseMode::Lower>());
+    case CaseMode::Proper:
+        return action(std::integral_constant<CaseMode, CaseMode::Proper>());
+    case CaseMode::Sentence:
+        return action(std::integral_constant<CaseMode, CaseMode::Sentence>());
+    }
+}
+
+} // namespace
+
+void ConvertContent(FileContent &content, CaseMode mode, const ByteSink &sink) {
+    WithMode(mode, [&](auto walk) {
+        ConvertFrom<WalkOf<decltype(walk)::value>::kMode>(
+            content, sink, CaseWalk<decltype(walk)::value>::kUpperFirst);
+    });
+}
+
+void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputPath) {
+    InputFile input(inputPath);
+    AtomicWriter writer(outputPath);
+    const ByteSink toWriter = [&](const char *data, qsizetype size) { writer.write(data, size); };
+    try {
+        // Writing while reading is safe only into a temporary file: a file rewritten in place
+        // may be the input itself, and it must not be touched when the read fails.
+        if (!writer.writesInPlace() && input.isSingleByteOrUtf8()) {
+            ConvertWhileReading(input, mode, toWriter, [&](qint64 size) { writer.rewind(size); });
+        } else {
+            FileContent content = input.readWhole();
+            ConvertContent(content, mode, toWriter);
+        }
+    } catch (const std::bad_alloc &) {
+        throw Failure(SystemErrorText(ENOMEM)); // this file fails; the run goes on
+    }
+    writer.write("\r\n", 2);
+    writer.commit();
+}
+
+void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink,
+                         const SinkRewind &rewind, qsizetype pieceSize) {
+    WithMode(mode, [&](auto walk) {
+        constexpr CaseMode kMode = decltype(walk)::value;
+        // Sentence case is lower case with an upper-case first character.
+        if constexpr (kMode == CaseMode::Sentence) {
+            ConvertWhileReadingIn<CaseMode::Lower>(source, sink, rewind, pieceSize, true);
+        } else {
+            ConvertWhileReadingIn<kMode>(source, sink, rewind, pieceSize,
+                                         CaseWalk<kMode>::kUpperFirst);
+        }
+    });
+}
+
+namespace {
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(const QByteArray &bytes) : m_bytes(bytes) {}
+    qint64 size() const override { return m_bytes.size(); }
+    qsizetype read(char *data, qsizetype size) override {
+        const qsizetype count = qMin(size, m_bytes.size() - m_position);
+        std::memcpy(data, m_bytes.constData() + m_position, static_cast<size_t>(count));
+        m_position += count;
+        return count;
+    }
+    void seek(qint64 position) override { m_position = position; }
+
+private:
+    const QByteArray &m_bytes;
+    qsizetype m_position = 0;
+};
+} // namespace
+
+QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode, qsizetype pieceSize) {
+    QByteArray written;
+    const ByteSink append = [&](const char *data, qsizetype size) { written.append(data, size); };
+    if (!fileBytes.isEmpty() && !StartsUtf16(static_cast<unsigned char>(fileBytes.front()))) {
+        MemorySource source(fileBytes);
+        ConvertWhileReading(
+            source, mode, append, [&](qint64 size) { written.truncate(size); }, pieceSize);
+    } else {
+        FileContent content = ContentOfFileBytes(fileBytes);
+        ConvertContent(content, mode, append);
+    }
+    written.append("\r\n");
+    return written;
+}
+
+} // namespace lettrova

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/case_modes.h"
+#include "engine/text_encoding.h"
+
+#include <QByteArray>
+
+#include <functional>
+
+namespace lettrova {
+
+// Receives converted bytes in pieces, in order.
+using ByteSink = std::function<void(const char *data, qsizetype size)>;
+// Cuts what a sink received back to its first `size` bytes; later bytes follow from there.
+using SinkRewind = std::function<void(qint64 size)>;
+
+// Converts the case of the whole content and hands the result to `sink`, without the final
+// CR LF. Windows-1252 text is converted in place; UTF-8 text (whose length in bytes may change)
+// streams through a small buffer, so no second copy of a large file is ever built.
+void ConvertContent(FileContent &content, CaseMode mode, const ByteSink &sink);
+
+// Where a conversion that reads as it goes takes its bytes from.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual qint64 size() const = 0; // as it was when opened
+    // Reads up to `size` bytes from the current position; fewer only at the end.
+    virtual qsizetype read(char *data, qsizetype size) = 0;
+    virtual void seek(qint64 position) = 0;
+};
+
+// How much a conversion reads at a time while the text is ASCII.
+inline constexpr qsizetype kReadPiece = 256 * 1024;
+
+// Converts a source that is neither empty nor UTF-16 while reading it, piece by piece, so
+// neither the file nor its converted text is ever held whole. May read the source twice and
+// rewind the sink once (when a text that began as UTF-8 turns out not to be).
+void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink,
+                         const SinkRewind &rewind, qsizetype pieceSize = kReadPiece);
+
+// Exactly what converting a file of these bytes writes, by the same code as a file: the
+// converted text in its output encoding followed by CR LF. `pieceSize` lets tests move the
+// boundaries between the pieces read.
+QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode,
+                            qsizetype pieceSize = kReadPiece);
+
+} // namespace lettrova

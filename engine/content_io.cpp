@@ -1,0 +1,28 @@
+#include "engine/content_io.h"
+
+#include "engine/atomic_writer.h"
+#include "engine/input_file.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace lettrova {
+
+bool FileExists(const QString &path) {
+    struct stat status;
+    return stat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+FileContent ReadFileContent(const QString &path) {
+    return InputFile(path).readWhole();
+}
+
+void WriteFileContent(const QString &path, const FileContent &content) {
+    AtomicWriter writer(path);
+    writer.write(content.bytes.constData(), content.bytes.size());
+    writer.write("\r\n", 2);
+    writer.commit();
+}
+
+} // namespace lettrova

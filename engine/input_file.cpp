@@ -1,0 +1,110 @@
+#include "engine/input_file.h"
+
+#include "app/failure.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lettrova {
+namespace {
+
+// UTF-16 is decoded piece by piece, so the raw file and its UTF-8 never both sit in memory.
+constexpr qsizetype kUtf16Piece = 1024 * 1024;
+
+} // namespace
+
+InputFile::InputFile(const QString &path) {
+    // Non-blocking, so that opening a FIFO returns at once; it is refused just below.
+    m_fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (m_fd < 0) {
+        throw Failure(SystemErrorText(errno));
+    }
+    struct stat status;
+    if (fstat(m_fd, &status) != 0) {
+        const int error = errno;
+        close(m_fd);
+        throw Failure(SystemErrorText(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close(m_fd);
+        throw Failure(S_ISDIR(status.st_mode) ? SystemErrorText(EISDIR)
+                                              : QStringLiteral("Not a regular file"));
+    }
+    m_size = status.st_size;
+}
+
+InputFile::~InputFile() {
+    close(m_fd);
+}
+
+qsizetype InputFile::read(char *data, qsizetype size) {
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(m_fd, data + done, static_cast<size_t>(size - done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw Failure(SystemErrorText(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
+void InputFile::seek(qint64 position) {
+    if (lseek(m_fd, position, SEEK_SET) < 0) {
+        throw Failure(SystemErrorText(errno));
+    }
+}
+
+bool InputFile::isSingleByteOrUtf8() {
+    unsigned char first = 0;
+    const ssize_t got = pread(m_fd, &first, 1, 0);
+    if (got < 0) {
+        throw Failure(SystemErrorText(errno));
+    }
+    return got == 1 && !StartsUtf16(first);
+}
+
+FileContent InputFile::readWhole() {
+    try {
+        if (m_size <= 0) {
+            return ContentOfFileBytes(QByteArray());
+        }
+        QByteArray piece(qMin<qint64>(m_size, kUtf16Piece), Qt::Uninitialized);
+        const qsizetype firstGot = read(piece.data(), piece.size());
+        if (firstGot == 0 || !StartsUtf16(static_cast<unsigned char>(piece.front()))) {
+            QByteArray bytes = std::move(piece);
+            bytes.resize(m_size);
+            bytes.resize(firstGot + read(bytes.data() + firstGot, m_size - firstGot));
+            return ContentOfFileBytes(std::move(bytes));
+        }
+        FileContent content;
+        content.bytes.reserve(Utf8SizeBoundForUtf16(m_size));
+        Utf16LeDecoder decoder(content.bytes);
+        decoder.feed(piece.constData(), firstGot);
+        for (qint64 left = m_size - firstGot; left > 0;) {
+            const qsizetype got = read(piece.data(), qMin<qint64>(left, piece.size()));
+            if (got == 0) {
+                break;
+            }
+            decoder.feed(piece.constData(), got);
+            left -= got;
+        }
+        decoder.finish();
+        return content;
+    } catch (const std::bad_alloc &) {
+        throw Failure(SystemErrorText(ENOMEM));
+    }
+}
+
+} // namespace lettrova

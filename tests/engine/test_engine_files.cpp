@@ -1,0 +1,253 @@
+#include "app/failure.h"
+#include "engine/case_modes.h"
+#include "engine/content_io.h"
+#include "engine_test_tools.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace lettrova;
+using namespace engine_test;
+
+// Converting real files: reading, writing, failures, links and metadata.
+class TestEngineFiles : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Runs a conversion that must fail and returns the failure's description.
+    static QString FailureOf(CaseMode mode, const QString &input, const QString &output) {
+        try {
+            ConvertFile(mode, input, output);
+        } catch (const Failure &failure) {
+            return failure.description();
+        }
+        return QStringLiteral("<no failure>");
+    }
+
+private slots:
+    void init() {
+        for (const QString &name : NamesIn(m_dir.path())) {
+            QFile::remove(path(name));
+            QDir(path(name)).removeRecursively();
+        }
+    }
+
+    void fileExists_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("file") << "f.txt" << true;
+        QTest::newRow("folder") << "sub" << true;
+        QTest::newRow("missing") << "none.txt" << false;
+        QTest::newRow("below a file") << "f.txt/x" << false;
+    }
+    void fileExists() {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        QVERIFY(WriteBytes(path("f.txt"), "x"));
+        QVERIFY(QDir(m_dir.path()).mkdir("sub"));
+        QCOMPARE(FileExists(path(name)), exists);
+        QCOMPARE(FileExists(QString()), false);
+    }
+
+    void readerGivesOutputEncoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("empty") << QByteArray() << QByteArray("empty file") << true;
+        QTest::newRow("utf-16") << QByteArray("\xFF\xFE\xE9\x00", 4)
+                                << QByteArray("\xEF\xBB\xBF\xC3\xA9") << true;
+        QTest::newRow("utf-8") << QByteArray("\xC3\xA9") << QByteArray("\xC3\xA9") << true;
+        QTest::newRow("windows-1252") << QByteArray("\xE9") << QByteArray("\xE9") << false;
+    }
+    void readerGivesOutputEncoding() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, utf8);
+        QVERIFY(WriteBytes(path("in"), bytes));
+        const FileContent read = ReadFileContent(path("in"));
+        QCOMPARE(read.bytes, content);
+        QCOMPARE(read.encoding == TextEncoding::Utf8, utf8);
+        WriteFileContent(path("out"), read);
+        QCOMPARE(ReadBytes(path("out")), content + "\r\n");
+    }
+
+    // Large files go through the pieces the reader takes; a non-ASCII byte after the first
+    // piece still decides the encoding of the whole file.
+    void largeFiles_data() {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QByteArray>("convertedTail");
+        QTest::newRow("ascii") << QByteArray("end") << QByteArray("END");
+        QTest::newRow("utf-8 after the first piece")
+            << QByteArray("\xC3\xA9t\xC3\xA9") << QByteArray("\xC3\x89T\xC3\x89");
+        QTest::newRow("windows-1252 after the first piece")
+            << QByteArray("\xE9t\xE9") << QByteArray("\xC9T\xC9");
+        // Converted as UTF-8 for more than a piece, then found not to be: written again.
+        const QByteArray utf8Run = QByteArray("\xC3\xA9t").repeated(150000);
+        QTest::newRow("utf-8 for a while, then a windows-1252 byte")
+            << utf8Run + "\xE9" << utf8Run.toUpper() + "\xC9";
+        QTest::newRow("utf-8 cut by the end of the file")
+            << utf8Run + "\xC3" << utf8Run.toUpper() + "\xC3";
+    }
+    void largeFiles() {
+        QFETCH(QByteArray, tail);
+        QFETCH(QByteArray, convertedTail);
+        const QByteArray head = QByteArray("abc def\n").repeated(300 * 1024 / 8);
+        QVERIFY(WriteBytes(path("big.txt"), head + tail));
+        ConvertFile(CaseMode::Upper, path("big.txt"), path("out.txt"));
+        QCOMPARE(ReadBytes(path("out.txt")), head.toUpper() + convertedTail + "\r\n");
+    }
+
+    void sameFileAsInputAndOutput_data() {
+        QTest::addColumn<bool>("hardLinked"); // then the file is rewritten in place
+        QTest::newRow("replaced") << false;
+        QTest::newRow("in place") << true;
+    }
+    void sameFileAsInputAndOutput() {
+        QFETCH(bool, hardLinked);
+        const QByteArray text = QByteArray("Mixed Case \xC3\xA9 line\n").repeated(40000);
+        QVERIFY(WriteBytes(path("self.txt"), text));
+        if (hardLinked) {
+            QCOMPARE(link(QFile::encodeName(path("self.txt")), QFile::encodeName(path("other"))),
+                     0);
+        }
+        ConvertFile(CaseMode::Lower, path("self.txt"), path("self.txt"));
+        const QByteArray expected = QString::fromUtf8(text).toLower().toUtf8() + "\r\n";
+        QCOMPARE(ReadBytes(path("self.txt")), expected);
+        if (hardLinked) {
+            QCOMPARE(ReadBytes(path("other")), expected);
+        }
+        // Converting the output again adds another line end.
+        ConvertFile(CaseMode::Lower, path("self.txt"), path("self.txt"));
+        QCOMPARE(ReadBytes(path("self.txt")), expected + "\r\n");
+    }
+
+    void longerOldOutputIsCut() {
+        QVERIFY(WriteBytes(path("in.txt"), "ab"));
+        QVERIFY(WriteBytes(path("out.txt"), QByteArray(5000, 'z')));
+        ConvertFile(CaseMode::Upper, path("in.txt"), path("out.txt"));
+        QCOMPARE(ReadBytes(path("out.txt")), QByteArray("AB\r\n"));
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("missing input") << "none.txt"
+                                       << "old.txt"
+                                       << "No such file or directory";
+        QTest::newRow("folder as input") << "sub"
+                                         << "old.txt"
+                                         << "Is a directory";
+        QTest::newRow("FIFO as input") << "fifo"
+                                       << "old.txt"
+                                       << "Not a regular file";
+        QTest::newRow("output folder gone") << "in.txt"
+                                            << "gone/out.txt"
+                                            << "No such file or directory";
+        QTest::newRow("output is a folder") << "in.txt"
+                                            << "sub"
+                                            << "Is a directory";
+        QTest::newRow("output below a file") << "in.txt"
+                                             << "in.txt/out.txt"
+                                             << "Not a directory";
+    }
+    void failures() {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(QString, description);
+        QVERIFY(WriteBytes(path("in.txt"), "text"));
+        QVERIFY(WriteBytes(path("old.txt"), "old output"));
+        QVERIFY(QDir(m_dir.path()).mkdir("sub"));
+        QCOMPARE(mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+        const QStringList namesBefore = NamesIn(m_dir.path());
+
+        alarm(60); // a FIFO must be refused, not waited on: a hang ends the test loudly
+        QCOMPARE(FailureOf(CaseMode::Upper, path(input), path(output)), description);
+        alarm(0);
+        QCOMPARE(ReadBytes(path("old.txt")), QByteArray("old output"));
+        QCOMPARE(NamesIn(m_dir.path()), namesBefore);
+    }
+
+    void permissionBitsAndOwnerKept_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0640") << 0640;
+        QTest::newRow("0755") << 0755;
+        QTest::newRow("0600") << 0600;
+    }
+    void permissionBitsAndOwnerKept() {
+        QFETCH(int, mode);
+        const QByteArray out = QFile::encodeName(path("out.txt"));
+        QVERIFY(WriteBytes(path("in.txt"), "abc"));
+        QVERIFY(WriteBytes(path("out.txt"), "old"));
+        QCOMPARE(chmod(out.constData(), mode_t(mode)), 0);
+        const bool mayChown = geteuid() == 0;
+        if (mayChown) {
+            QCOMPARE(chown(out.constData(), 65534, 65534), 0);
+        }
+        ConvertFile(CaseMode::Upper, path("in.txt"), path("out.txt"));
+        struct stat status;
+        QCOMPARE(stat(out.constData(), &status), 0);
+        QCOMPARE(int(status.st_mode & 07777), mode);
+        if (mayChown) {
+            QCOMPARE(int(status.st_uid), 65534);
+            QCOMPARE(int(status.st_gid), 65534);
+        }
+        QCOMPARE(ReadBytes(path("out.txt")), QByteArray("ABC\r\n"));
+    }
+
+    void newOutputGetsUsualPermissions() {
+        const mode_t mask = umask(022);
+        QVERIFY(WriteBytes(path("in.txt"), "abc"));
+        ConvertFile(CaseMode::Upper, path("in.txt"), path("new.txt"));
+        umask(mask);
+        struct stat status;
+        QCOMPARE(stat(QFile::encodeName(path("new.txt")).constData(), &status), 0);
+        QCOMPARE(int(status.st_mode & 07777), 0644);
+    }
+
+    // A link as output path is written through to its final target and stays a link.
+    void symbolicLinkWrittenThrough_data() {
+        QTest::addColumn<QString>("firstLink");
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("relative chain") << "sub/target.txt" << true;
+        QTest::newRow("absolute") << "" << true; // filled in with the absolute path
+        QTest::newRow("dangling") << "sub/target.txt" << false;
+    }
+    void symbolicLinkWrittenThrough() {
+        QFETCH(QString, firstLink);
+        QFETCH(bool, targetExists);
+        QVERIFY(QDir(m_dir.path()).mkdir("sub"));
+        if (firstLink.isEmpty()) {
+            firstLink = path("sub/target.txt");
+        }
+        if (targetExists) {
+            QVERIFY(WriteBytes(path("sub/target.txt"), "old"));
+        }
+        // out.txt -> hop -> target
+        QVERIFY(QFile::link(firstLink, path("hop")));
+        QCOMPARE(symlink("hop", QFile::encodeName(path("out.txt")).constData()), 0);
+        QVERIFY(WriteBytes(path("in.txt"), "abc"));
+        ConvertFile(CaseMode::Upper, path("in.txt"), path("out.txt"));
+        QCOMPARE(ReadBytes(path("sub/target.txt")), QByteArray("ABC\r\n"));
+        QVERIFY(QFileInfo(path("out.txt")).isSymLink());
+        QVERIFY(QFileInfo(path("hop")).isSymLink());
+        QCOMPARE(NamesIn(path("sub")), QStringList{"target.txt"});
+    }
+
+    void hardLinkedTargetSeenThroughBothNames() {
+        QVERIFY(WriteBytes(path("in.txt"), "abc"));
+        QVERIFY(WriteBytes(path("out.txt"), "old content"));
+        QCOMPARE(link(QFile::encodeName(path("out.txt")), QFile::encodeName(path("second.txt"))),
+                 0);
+        ConvertFile(CaseMode::Upper, path("in.txt"), path("out.txt"));
+        QCOMPARE(ReadBytes(path("out.txt")), QByteArray("ABC\r\n"));
+        QCOMPARE(ReadBytes(path("second.txt")), QByteArray("ABC\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineFiles)
+#include "test_engine_files.moc"
