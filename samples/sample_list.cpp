@@ -2,6 +2,7 @@
 
 #include "app/build_config.h"
 #include "app/dialogs.h"
+#include "app/failure.h"
 #include "app/pending_events.h"
 #include "app/settings_store.h"
 #include "engine/content_io.h"
@@ -85,8 +86,17 @@ void BuildSampleList() {
     BuildSampleList(QCoreApplication::applicationDirPath());
 }
 
+// A sample folder that is missing or cannot be listed simply holds no samples.
+static QStringList SampleNames(const QString &programFolder) {
+    try {
+        return GetFolderFiles(SampleFolder(programFolder), QStringLiteral("*.*"));
+    } catch (const Failure &) {
+        return {};
+    }
+}
+
 void BuildSampleList(const QString &programFolder) {
-    const QStringList names = GetFolderFiles(SampleFolder(programFolder), QStringLiteral("*.*"));
+    const QStringList names = SampleNames(programFolder);
     QStringList paths;
     paths.reserve(names.size());
     for (const QString &name : names) {
