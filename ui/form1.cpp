@@ -7,6 +7,7 @@
 #include "app/pointer.h"
 #include "app/settings_store.h"
 #include "batch/case_mode_texts.h"
+#include "engine/content_io.h"
 #include "filelist/file_list_model.h"
 #include "samples/sample_list.h"
 #include "ui/app_icon.h"
@@ -86,7 +87,7 @@ void Form1::startUp() {
         SetApplicationTitle(ShortenTitle(kProductTitle));
     });
     const QString handCursorFile = programFolder + QStringLiteral("/HAND-M.CUR");
-    if (steps.test(106, [&] { return QFileInfo(handCursorFile).isFile(); })) {
+    if (steps.test(106, [&] { return FileExists(handCursorFile); })) {
         steps.run(108, [&] {
             m_handCursor = LoadCursorFile(handCursorFile);
             m_hasHandCursor = true;

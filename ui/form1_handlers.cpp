@@ -10,6 +10,7 @@
 #include "filelist/file_selection.h"
 #include "filelist/path_checks.h"
 #include "filelist/path_tools.h"
+#include "folders/folder_picker_rules.h"
 #include "folders/folder_scan.h"
 #include "samples/sample_list.h"
 #include "ui/file_list_view.h"
@@ -84,14 +85,13 @@ void Form1::PushButton3_Click() {
     }
     steps.run(333, [&] { SaveSetting(key::kLastFolder, picked); });
     steps.run(114, [&] { setPointer(kHourglassPointer); });
-    steps.run(118, [&] {
-        AppendTreeFiles(picked, QStringLiteral("*.") + answer, *this, [this](const QString &path) {
-            // Once the window is closed the scan only winds down; nothing more joins the list.
-            if (!ProgramEndRequested()) {
-                m_model->AppendPath(path);
-            }
-        });
-    });
+    AppendTreeFiles(picked, QStringLiteral("*.") + answer, *this, steps,
+                    [this](const QString &path) {
+                        // Once the window is closed the scan only winds down; nothing more joins.
+                        if (!ProgramEndRequested()) {
+                            m_model->AppendPath(path);
+                        }
+                    });
     steps.run(138, [&] { setPointer(kDefaultPointer); });
 }
 
@@ -117,9 +117,9 @@ void Form1::PushButton7_Click() {
     }
     steps.run(104, [&] { SaveSetting(key::kLastFolderDot, picked); });
     if (!picked.endsWith(QLatin1Char('/'))) {
-        setOutputFolderText(steps, 106, picked + QLatin1Char('/'));
+        setOutputFolderText(steps, 106, OutputFolderText(picked));
     } else {
-        setOutputFolderText(steps, 108, picked);
+        setOutputFolderText(steps, 108, picked); // the root gets no second separator
     }
 }
 

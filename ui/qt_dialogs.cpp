@@ -2,6 +2,7 @@
 
 #include "app/application_title.h"
 #include "app/error_report.h"
+#include "folders/folder_picker_rules.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -29,14 +30,6 @@ QString DisplayedText(const QString &text) {
     return shown;
 }
 
-QString PickedFolderText(const QString &chosen) {
-    QString folder = chosen;
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) {
-        folder.chop(1);
-    }
-    return folder;
-}
-
 QString OpenFilesNameFilter(const QString &shown) {
     return shown + QStringLiteral(" (*)");
 }
@@ -59,7 +52,7 @@ QString QtDialogs::inputBox(const QString &prompt, const QString &defaultAnswer)
 }
 
 QString QtDialogs::pickFolder(const QString &prompt, const QString &initialFolder) {
-    return PickedFolderText(QFileDialog::getExistingDirectory(m_parent, prompt, initialFolder,
+    return PickerResult(QFileDialog::getExistingDirectory(m_parent, prompt, initialFolder,
                                                               QFileDialog::ShowDirsOnly));
 }
 

@@ -12,8 +12,6 @@ namespace lettrova {
 QString DisplayedText(const QString &text);
 
 // The picker's answer in the form the callers expect: "" on cancel, "/" for the root, any other
-// folder without a trailing "/".
-QString PickedFolderText(const QString &chosen);
 
 // The open-file dialog's name filter: `shown` is what the user reads ("All Files (*.*)"); the
 // pattern behind it is "*", which, unlike "*.*", also matches names without a dot. Used with

@@ -42,24 +42,6 @@ private slots:
         QCOMPARE(DisplayedText(text), shown);
     }
 
-    void pickedFolder_data() {
-        QTest::addColumn<QString>("chosen");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("cancel") << ""
-                                << "";
-        QTest::newRow("root") << "/"
-                              << "/";
-        QTest::newRow("folder") << "/srv/out"
-                                << "/srv/out";
-        QTest::newRow("trailing separator dropped") << "/srv/out/"
-                                                    << "/srv/out";
-    }
-    void pickedFolder() {
-        QFETCH(QString, chosen);
-        QFETCH(QString, expected);
-        QCOMPARE(PickedFolderText(chosen), expected);
-    }
-
     void progressTextIsShownLiterally_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("percent p") << "Processing: 50%p.txt";
