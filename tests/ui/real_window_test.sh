@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real window under Xvfb: start the program with a fresh HOME, click "Start Changing Case Of
 # Content Within Files" with an empty list, see the "No files added." box appear and close it
-# with Return, close the window and check that the output folder was stored.
+# with Return; load the sample files, answer No to opening their folder, convert them into the
+# output folder (the fresh home) and see "Done."; close the window and check that the output
+# folder was stored and the samples were converted.
 # Needs xvfb (xvfb-run), xdotool and python3. Usage: real_window_test.sh PATH/TO/lettrova
 set -euo pipefail
 program=$(realpath "$1")
@@ -53,6 +55,24 @@ xdotool mousemove --window "$box" $((width / 2)) $((height / 4))
 xdotool key Return
 wait_for_count 1 || fail "Return did not close the message box"
 
+# A button's centre from its place in the window (left, top, width, height in pixels).
+click_at() { xdotool mousemove --window "$window" $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1; }
+# Closes the one box besides the window with KEY, the pointer resting over it for the keyboard.
+answer_box() {
+  wait_for_count 2 || fail "no box after $2"
+  local box
+  box=$(titled_windows | grep -vx "$window")
+  read -r width height < <(xdotool getwindowgeometry "$box" | awk '/Geometry/ { split($2, s, "x"); print s[1], s[2] }')
+  xdotool mousemove --window "$box" $((width / 2)) $((height / 4))
+  xdotool key "$1"
+  wait_for_count 1 || fail "$1 did not close the box after $2"
+}
+
+click_at 272 217 256 27 # "Load Sample/Example Files"
+answer_box Escape "loading the samples" # the question: Escape answers No
+click_at 8 365 520 27   # Start: converts the samples into the home folder
+answer_box Return "converting the samples"
+
 python3 "$here/x11_close_window.py" "$window"
 for _ in $(seq 100); do
   kill -0 "$pid" 2>/dev/null || break
@@ -64,4 +84,13 @@ pid=
 
 settings=$XDG_CONFIG_HOME/Varnhold/Varnhold.ini
 grep -q "^Output%20Folder=$HOME/" "$settings" || fail "no Output Folder in $settings: $(cat "$settings")"
-echo "PASS: real window"
+converted=0
+for sample in "$(dirname "$program")"/Samples/*; do
+  output=$HOME/$(basename "$sample")
+  [ -f "$output" ] || fail "the sample $(basename "$sample") was not converted"
+  converted=$((converted + 1))
+done
+[ "$converted" -gt 0 ] || fail "no sample files beside the program"
+prose="$HOME/A Walk by the River.txt"
+grep -q '[A-Z]' "$prose" && ! grep -q '[a-z]' "$prose" || fail "the prose sample is not in upper case"
+echo "PASS: real window ($converted samples converted)"
