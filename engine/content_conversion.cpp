@@ -231,6 +231,7 @@ template <CaseMode Mode>
 void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRewind &rewind,
                            qsizetype pieceSize, bool upperFirst) {
     constexpr qsizetype kLongestCut = 3; // bytes of a character that a piece's end may cut
+    pieceSize = qMax<qsizetype>(1, qMin<qint64>(pieceSize, input.size()));
     QByteArray piece(pieceSize + kLongestCut, Qt::Uninitialized);
     bool upperNext = upperFirst;
     qint64 asciiSize = 0; // bytes converted, and written, as ASCII
