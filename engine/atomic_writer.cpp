@@ -144,7 +144,7 @@ void AtomicWriter::write(const char *data, qint64 size) {
     // Small pieces gather in a buffer, so a small file takes one write().
     if (size <= kBufferSize - m_buffered) {
         if (!m_buffer) {
-            m_buffer = std::make_unique<char[]>(kBufferSize);
+            m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
         }
         std::memcpy(m_buffer.get() + m_buffered, data, static_cast<size_t>(size));
         m_buffered += size;
