@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,12 +22,19 @@ QByteArray FolderOf(const QByteArray &path) {
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-// Follows a chain of symbolic links to the name that finally gets written; a dangling link
-// gives the name it points at, which is then created.
-QByteArray ResolveLinks(QByteArray path) {
+// Follows a chain of symbolic links to the name that finally gets written, and gives its
+// status when it exists; a dangling link gives the name it points at, which is then created.
+QByteArray ResolveLinks(QByteArray path, struct stat &status, bool &exists) {
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat status;
-        if (lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        if (lstat(path.constData(), &status) != 0) {
+            if (errno != ENOENT) {
+                throw Failure(SystemErrorText(errno));
+            }
+            exists = false;
+            return path;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            exists = true;
             return path;
         }
         char target[PATH_MAX];
@@ -56,18 +64,13 @@ bool IsPermissionError(int errnoValue) {
 } // namespace
 
 AtomicWriter::AtomicWriter(const QString &path) {
-    m_target = ResolveLinks(QFile::encodeName(path));
+    m_target = ResolveLinks(QFile::encodeName(path), m_old, m_replacing);
     m_folder = FolderOf(m_target);
-    if (stat(m_target.constData(), &m_old) == 0) {
-        if (S_ISDIR(m_old.st_mode)) {
-            throw Failure(SystemErrorText(EISDIR));
-        }
-        if (!S_ISREG(m_old.st_mode)) {
-            throw Failure(QStringLiteral("Not a regular file"));
-        }
-        m_replacing = true;
-    } else if (errno != ENOENT) {
-        throw Failure(SystemErrorText(errno));
+    if (m_replacing && S_ISDIR(m_old.st_mode)) {
+        throw Failure(SystemErrorText(EISDIR));
+    }
+    if (m_replacing && !S_ISREG(m_old.st_mode)) {
+        throw Failure(QStringLiteral("Not a regular file"));
     }
     if (m_replacing && m_old.st_nlink > 1) {
         m_inPlace = true; // opened (and cut) only when the first byte comes
@@ -138,6 +141,30 @@ void AtomicWriter::keepOldMetadata() {
 }
 
 void AtomicWriter::write(const char *data, qint64 size) {
+    // Small pieces gather in a buffer, so a small file takes one write().
+    if (size <= kBufferSize - m_buffered) {
+        if (!m_buffer) {
+            m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        }
+        std::memcpy(m_buffer.get() + m_buffered, data, static_cast<size_t>(size));
+        m_buffered += size;
+        return;
+    }
+    flushBuffer();
+    if (size < kBufferSize) {
+        write(data, size);
+        return;
+    }
+    writeAll(data, size);
+}
+
+void AtomicWriter::flushBuffer() {
+    const qint64 buffered = m_buffered;
+    m_buffered = 0;
+    writeAll(m_buffer.get(), buffered);
+}
+
+void AtomicWriter::writeAll(const char *data, qint64 size) {
     if (m_fd < 0 && m_inPlace) {
         openInPlace();
     }
@@ -159,33 +186,39 @@ void AtomicWriter::write(const char *data, qint64 size) {
 
 void AtomicWriter::rewind(qint64 size) {
     Q_ASSERT(!m_inPlace);
+    flushBuffer();
     if (ftruncate(m_fd, size) != 0 || lseek(m_fd, size, SEEK_SET) < 0) {
         fail(errno);
     }
 }
 
-QByteArray AtomicWriter::linkUnnamedTemp() {
+bool AtomicWriter::linkUnnamedTempAs(const QByteArray &name) {
     const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(m_fd);
+    int result =
+        linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
+    if (result != 0 && errno == ENOENT) { // no /proc: needs the right to link by descriptor
+        result = linkat(m_fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
+    }
+    if (result != 0 && errno != EEXIST) {
+        fail(errno);
+    }
+    return result == 0;
+}
+
+QByteArray AtomicWriter::linkUnnamedTemp() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = m_folder + "/.lettrova-" +
                                 QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
                                 ".tmp";
-        int result =
-            linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
-        if (result != 0 && errno == ENOENT) { // no /proc: needs the right to link by descriptor
-            result = linkat(m_fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
-        }
-        if (result == 0) {
+        if (linkUnnamedTempAs(name)) {
             return name;
-        }
-        if (errno != EEXIST) {
-            fail(errno);
         }
     }
     fail(EEXIST);
 }
 
 void AtomicWriter::commit() {
+    flushBuffer();
     if (m_fd < 0 && m_inPlace) {
         openInPlace();
     }
@@ -194,16 +227,23 @@ void AtomicWriter::commit() {
     if (m_replacing && fdatasync(m_fd) != 0) {
         fail(errno);
     }
+    // A brand-new output is linked straight to its name, complete; anything else goes to a
+    // temporary name first and is renamed over the old file.
+    bool inPlaceAlready = m_inPlace;
     if (m_unnamed) {
-        m_tempName = linkUnnamedTemp();
         m_unnamed = false;
+        if (!m_replacing && linkUnnamedTempAs(m_target)) {
+            inPlaceAlready = true;
+        } else {
+            m_tempName = linkUnnamedTemp();
+        }
     }
     const int fd = m_fd;
     m_fd = -1;
     if (close(fd) != 0) {
         fail(errno);
     }
-    if (!m_inPlace && rename(m_tempName.constData(), m_target.constData()) != 0) {
+    if (!inPlaceAlready && rename(m_tempName.constData(), m_target.constData()) != 0) {
         fail(errno);
     }
     m_tempName.clear();

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 namespace lettrova {
 
 // Writes one output file so that it is either its old content or the complete new one: the
@@ -31,6 +33,9 @@ public:
 private:
     void openInPlace();
     int openTemp(); // 0, or the errno of the failure
+    void flushBuffer();
+    void writeAll(const char *data, qint64 size);
+    bool linkUnnamedTempAs(const QByteArray &name); // false when the name is taken
     void keepOldMetadata();
     QByteArray linkUnnamedTemp();
     [[noreturn]] void fail(int errnoValue);
@@ -44,6 +49,9 @@ private:
     bool m_inPlace = false;
     bool m_unnamed = false; // an O_TMPFILE without a name yet
     int m_fd = -1;
+    static constexpr qint64 kBufferSize = 64 * 1024;
+    std::unique_ptr<char[]> m_buffer;
+    qint64 m_buffered = 0;
 };
 
 } // namespace lettrova

@@ -34,7 +34,8 @@ template <char First, char Last> std::uint64_t SwapCaseInRange(std::uint64_t wor
 }
 
 // Converts bytes in place by the Windows-1252 tables, which also serve for ASCII. With
-// `asciiOnly` it stops before the first byte above 7F. Returns how many bytes it converted. Upper and lower case take ASCII 32 bytes at a time.
+// `asciiOnly` it stops before the first byte above 7F. Returns how many bytes it converted. Upper
+// and lower case take ASCII 32 bytes at a time.
 template <CaseMode Mode>
 qsizetype ConvertBytesInPlace(char *data, qsizetype size, bool &upperNext, bool asciiOnly) {
     const CaseTables &tables = Tables();
@@ -103,8 +104,8 @@ inline char *PutUtf8(char32_t code, char *out) {
 template <CaseMode Mode> class Utf8Converter {
 public:
     Utf8Converter(const ByteSink &sink, bool upperFirst)
-        : m_sink(sink), m_buffer(std::make_unique<char[]>(kOutputChunk)), m_out(m_buffer.get()),
-          m_upperNext(upperFirst) {}
+        : m_sink(sink), m_buffer(std::make_unique_for_overwrite<char[]>(kOutputChunk)),
+          m_out(m_buffer.get()), m_upperNext(upperFirst) {}
 
     // Converts whole characters and says how far it got: to the end, to a character that the
     // end cuts, or to an invalid byte (nothing after it is converted).
@@ -231,6 +232,7 @@ template <CaseMode Mode>
 void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRewind &rewind,
                            qsizetype pieceSize, bool upperFirst) {
     constexpr qsizetype kLongestCut = 3; // bytes of a character that a piece's end may cut
+    pieceSize = qMax<qsizetype>(1, qMin<qint64>(pieceSize, input.size()));
     QByteArray piece(pieceSize + kLongestCut, Qt::Uninitialized);
     bool upperNext = upperFirst;
     qint64 asciiSize = 0; // bytes converted, and written, as ASCII

@@ -194,7 +194,8 @@ private slots:
             const int length = random.bounded(200);
             for (int i = 0; i < length; ++i) {
                 switch (kind) {
-                case 4: break;
+                case 4:
+                    break;
                 case 0:
                     input.append(static_cast<char>(random.bounded(256)));
                     break;

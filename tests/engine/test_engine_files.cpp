@@ -154,6 +154,10 @@ private slots:
         QTest::newRow("output below a file") << "in.txt"
                                              << "in.txt/out.txt"
                                              << "Not a directory";
+        // Opening a FIFO to write would wait for a reader forever.
+        QTest::newRow("output is a FIFO") << "in.txt"
+                                          << "fifo"
+                                          << "Not a regular file";
     }
     void failures() {
         QFETCH(QString, input);
