@@ -16,22 +16,9 @@ runs=${2:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/lettrova-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The first candidate that really converts a small file (a command line still being written
-# may exist and do nothing yet).
-mkdir -p "$work/probe/out"
-printf 'probe' > "$work/probe/p.txt"
-converter=
-for candidate in "$build_dir/bin/lettrova-cli" "$build_dir/cli/lettrova-cli" \
-                 "$build_dir/bench/lettrova-engine-driver"; do
-  if [ -x "$candidate" ] &&
-     "$candidate" -m upper -o "$work/probe/out" -q "$work/probe/p.txt" >/dev/null 2>&1 &&
-     [ "$(cat "$work/probe/out/p.txt" 2>/dev/null)" = $'PROBE\r' ]; then
-    converter=$(realpath "$candidate")
-    break
-  fi
-done
-if [ -z "$converter" ]; then
-  echo "no working lettrova-cli or lettrova-engine-driver in $build_dir; build one first" >&2
+converter=$(realpath "$build_dir/bin/lettrova-cli" 2>/dev/null) || true
+if [ ! -x "$converter" ]; then
+  echo "no lettrova-cli in $build_dir/bin; build first: cmake --build $build_dir -j2" >&2
   exit 2
 fi
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }

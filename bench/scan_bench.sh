@@ -30,22 +30,12 @@ for a in range(50):
                 out.write("x\n")
 PY
 
-# lettrova-cli when it can already do a dry run, else the scan driver.
-scan=()
-for cli in "$build_dir/bin/lettrova-cli" "$build_dir/cli/lettrova-cli"; do
-  if [ -x "$cli" ] && [ -n "$("$cli" -n -o "$work/out" "$tree/group00/part00" 2>/dev/null | head -1)" ]; then
-    scan=("$cli" -n -o "$work/out" "$tree")
-    break
-  fi
-done
-if [ ${#scan[@]} -eq 0 ]; then
-  driver=$build_dir/bench/lettrova-scan-driver
-  if [ ! -x "$driver" ]; then
-    echo "build $driver first: cmake --build $build_dir -j2 --target lettrova-scan-driver" >&2
-    exit 1
-  fi
-  scan=("$driver" "$tree")
+cli=$build_dir/bin/lettrova-cli
+if [ ! -x "$cli" ]; then
+  echo "no lettrova-cli in $build_dir/bin; build first: cmake --build $build_dir -j2" >&2
+  exit 1
 fi
+scan=("$cli" -n -o "$work/out" "$tree")
 
 count=$("${scan[@]}" | wc -l)
 expected=$(find "$tree" -type f | wc -l)
