@@ -4,8 +4,6 @@
 #include "app/pointer.h"
 #include "batch/batch_converter.h"
 
-#include <QStringList>
-
 namespace lettrova {
 namespace {
 
@@ -88,6 +86,8 @@ BatchResult RunBatch(BatchView &view, const BatchConverter &convert) {
         return endWithMessage(BatchOutcome::NoFolder, 150, kNoFolderMessage);
     }
 
+    QString shownModeText;
+    QString loweredModeText;
     int loopBound = 0; // fixed here: items added during the run wait for the next one
     steps.run(104, [&] { loopBound = view.itemCount(); });
     for (int index = 1; index <= loopBound; ++index) {
@@ -114,16 +114,15 @@ BatchResult RunBatch(BatchView &view, const BatchConverter &convert) {
             result.outcome = BatchOutcome::Stopped;
             return result;
         }
-        QStringList pieces;
+        // The file name is the last piece of the path split at every "/".
         QString fileName;
         QString outputPath;
         const bool formed = steps.run(118, [&] {
-            pieces = inputPath.split(QLatin1Char('/'));
+            fileName = FileNameOfPath(inputPath);
         }) && steps.run(120, [&] {
             if (inputPath.isEmpty()) {
                 throw Failure(QStringLiteral("The list item holds no file path"));
             }
-            fileName = pieces.constLast();
         }) && steps.run(122, [&] {
             outputPath = view.outputFolderText() + QLatin1Char('/') + fileName;
         });
@@ -132,9 +131,14 @@ BatchResult RunBatch(BatchView &view, const BatchConverter &convert) {
             continue;
         }
 
+        // The mode text is read anew for every file; lower-casing it again only when it changed.
+        const QString modeText = view.caseModeText();
+        if (modeText != shownModeText) {
+            shownModeText = modeText;
+            loweredModeText = modeText.toLower();
+        }
         for (const ModeStep &mode : kModeSteps) {
-            if (steps.test(mode.testStep,
-                           [&] { return view.caseModeText().toLower().contains(mode.key); })) {
+            if (steps.test(mode.testStep, [&] { return loweredModeText.contains(mode.key); })) {
                 if (!steps.run(mode.convertStep,
                                [&] { convert(mode.mode, inputPath, outputPath); })) {
                     ++result.filesFailed;

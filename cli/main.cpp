@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 using namespace lettrova;
@@ -17,7 +19,10 @@ namespace {
 enum ExitStatus { kAllConverted = 0, kSomeFailed = 1, kNothingRun = 2 };
 
 void PrintPlannedConversion(CaseMode, const QString &inputPath, const QString &outputPath) {
-    cli::Write(stdout, inputPath + QLatin1Char('\t') + outputPath + QLatin1Char('\n'));
+    cli::Write(stdout, inputPath);
+    std::fputc('\t', stdout);
+    cli::Write(stdout, outputPath);
+    std::fputc('\n', stdout);
 }
 
 } // namespace
