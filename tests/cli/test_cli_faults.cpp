@@ -1,0 +1,207 @@
+// Faults around whole runs of the command line: a full disk, a kill at a random moment, and an
+// output folder the user may not write. No output may ever be lost or half-written.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void WriteFile(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList NamesIn(const QString &folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray err;
+};
+
+} // namespace
+
+class TestCliFaults : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_mountPoint; // set while a tmpfs is mounted
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+
+    QProcess *newCli(const QStringList &arguments, bool asNobody, QObject *owner) {
+        auto *process = new QProcess(owner);
+        if (asNobody) {
+            process->setProgram(QStringLiteral("setpriv"));
+            process->setArguments(QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                              QStringLiteral(LETTROVA_CLI_PATH)} +
+                                  arguments);
+        } else {
+            process->setProgram(QStringLiteral(LETTROVA_CLI_PATH));
+            process->setArguments(arguments);
+        }
+        process->setWorkingDirectory(m_dir.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("home/.config")));
+        process->setProcessEnvironment(environment);
+        return process;
+    }
+
+    CliRun run(const QStringList &arguments, bool asNobody = false) {
+        QObject owner;
+        QProcess *process = newCli(arguments, asNobody, &owner);
+        process->start();
+        CliRun result;
+        if (process->waitForFinished(60000) && process->exitStatus() == QProcess::NormalExit) {
+            result.exitCode = process->exitCode();
+            result.err = process->readAllStandardError();
+        }
+        return result;
+    }
+
+private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ExeOwner | QFile::ExeOther));
+        for (const QString &name : NamesIn(m_dir.path())) {
+            QDir(path(name)).removeRecursively();
+            QFile::remove(path(name));
+        }
+    }
+
+    void cleanup() {
+        if (!m_mountPoint.isEmpty()) {
+            QCOMPARE(::umount2(QFile::encodeName(m_mountPoint).constData(), MNT_DETACH), 0);
+            m_mountPoint.clear();
+        }
+    }
+
+    // A file converted onto itself on a full 64 KiB filesystem: the old content stays byte for
+    // byte, the run fails that file once, and no temporary file is left. The filler takes up
+    // to `fillerSize` bytes of what is free, leaving less than the converted file needs.
+    void diskFullKeepsOldFile_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("fillerSize");
+        QTest::addColumn<bool>("roomLeft"); // whether the next small file still fits
+        QTest::newRow("small output")
+            << QByteArray("small text ").repeated(300) << 60 * 1024 << false;
+        QTest::newRow("one write above 16 KiB")
+            << QByteArray("larger text ").repeated(3000) << 16 * 1024 << true;
+    }
+    void diskFullKeepsOldFile() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, fillerSize);
+        QFETCH(bool, roomLeft);
+        const QString disk = path(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0) {
+            QSKIP("mounting a small tmpfs is not permitted here");
+        }
+        m_mountPoint = disk;
+        WriteFile(disk + QStringLiteral("/a.txt"), "first");
+        WriteFile(disk + QStringLiteral("/text.txt"), content);
+        {
+            // Fill what is left up to `fillerSize`; a write past the end simply stops short.
+            QFile filler(disk + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            filler.write(QByteArray(fillerSize, 'f'));
+        }
+        const QStringList namesBefore = NamesIn(disk);
+
+        const CliRun result = run({"-o", "disk", "disk/text.txt", "disk/a.txt"});
+        QCOMPARE(result.exitCode, 1);
+        QByteArray errors("lettrova-cli: disk/text.txt: No space left on device\n");
+        if (!roomLeft) {
+            errors += "lettrova-cli: disk/a.txt: No space left on device\n";
+        }
+        QCOMPARE(result.err, errors);
+        QCOMPARE(ReadFile(disk + QStringLiteral("/text.txt")), content);
+        QCOMPARE(NamesIn(disk), namesBefore);
+        // The run goes on with the next file, which fits only where room is left.
+        QCOMPARE(ReadFile(disk + QStringLiteral("/a.txt")),
+                 roomLeft ? QByteArray("FIRST\r\n") : QByteArray("first"));
+    }
+
+    // The command line killed at random moments of a run over many files, converting them
+    // onto themselves: every file holds its old or its new content, and no temporary file shows.
+    void killedRunLeavesOldOrNew() {
+        const QString folder = path(QStringLiteral("many"));
+        QVERIFY(QDir().mkpath(folder));
+        QStringList arguments{"-q", "-o", "many"};
+        QList<QByteArray> olds;
+        for (int i = 0; i < 300; ++i) {
+            const QString name = QStringLiteral("f%1.txt").arg(i);
+            // Sizes from a few bytes to about 200 KiB, so kills land in reads and writes.
+            const QByteArray old = QByteArray("text of file ") + QByteArray::number(i) +
+                                   QByteArray(" mixed Case ").repeated(1 + (i * 577) % 17000);
+            WriteFile(folder + QLatin1Char('/') + name, old);
+            olds << old;
+            arguments << QStringLiteral("many/") + name;
+        }
+        const QStringList namesBefore = NamesIn(folder);
+        QRandomGenerator random(2026);
+        for (int round = 0; round < 12; ++round) {
+            QObject owner;
+            QProcess *process = newCli(arguments, false, &owner);
+            process->start();
+            QVERIFY(process->waitForStarted());
+            QTest::qWait(int(random.bounded(5, 250)));
+            ::kill(pid_t(process->processId()), SIGKILL);
+            QVERIFY(process->waitForFinished(60000));
+            QCOMPARE(NamesIn(folder), namesBefore);
+            for (int i = 0; i < olds.size(); ++i) {
+                const QString file = folder + QStringLiteral("/f%1.txt").arg(i);
+                const QByteArray now = ReadFile(file);
+                const QByteArray converted = olds.at(i).toUpper() + "\r\n";
+                QVERIFY2(now == olds.at(i) || now == converted,
+                         qPrintable(QStringLiteral("%1: %2 bytes").arg(file).arg(now.size())));
+                olds[i] = now; // the next round starts from what is there now
+            }
+        }
+    }
+
+    // A run as an ordinary user into a folder it may not write: an existing output it may
+    // write is rewritten in place, a new one fails with a clear message, and the files around
+    // it are still converted.
+    void readOnlyOutputFolder() {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("in"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+        WriteFile(path(QStringLiteral("in/new.txt")), "new one");
+        WriteFile(path(QStringLiteral("in/open.txt")), "open one");
+        WriteFile(path(QStringLiteral("out/open.txt")), "old");
+        QVERIFY(QFile::setPermissions(path(QStringLiteral("out/open.txt")),
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ReadOwner |
+                                          QFile::WriteOwner));
+        QVERIFY(QFile::setPermissions(path(QStringLiteral("out")),
+                                      QFile::ReadOther | QFile::ExeOther | QFile::ReadOwner |
+                                          QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(path(QStringLiteral("in")),
+                                      QFile::ReadOther | QFile::ExeOther | QFile::ReadOwner |
+                                          QFile::ExeOwner));
+
+        const CliRun result = run({"-o", "out", "in/open.txt", "in/new.txt", "in/open.txt"}, true);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, QByteArray("lettrova-cli: in/new.txt: Permission denied\n"));
+        QCOMPARE(ReadFile(path(QStringLiteral("out/open.txt"))), QByteArray("OPEN ONE\r\n"));
+        QCOMPARE(NamesIn(path(QStringLiteral("out"))), QStringList{"open.txt"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliFaults)
+#include "test_cli_faults.moc"
