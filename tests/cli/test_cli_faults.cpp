@@ -74,6 +74,16 @@ class TestCliFaults : public QObject {
         return result;
     }
 
+    // A 64 KiB tmpfs at `disk`, unmounted again in cleanup(); false where mounting is refused.
+    bool mountSmallDisk(const QString &disk) {
+        if (!QDir().mkpath(disk) ||
+            ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0) {
+            return false;
+        }
+        m_mountPoint = disk;
+        return true;
+    }
+
 private slots:
     void init() {
         QVERIFY(m_dir.isValid());
@@ -109,11 +119,9 @@ private slots:
         QFETCH(int, fillerSize);
         QFETCH(bool, roomLeft);
         const QString disk = path(QStringLiteral("disk"));
-        QVERIFY(QDir().mkpath(disk));
-        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0) {
+        if (!mountSmallDisk(disk)) {
             QSKIP("mounting a small tmpfs is not permitted here");
         }
-        m_mountPoint = disk;
         WriteFile(disk + QStringLiteral("/a.txt"), "first");
         WriteFile(disk + QStringLiteral("/text.txt"), content);
         {
@@ -136,6 +144,33 @@ private slots:
         // The run goes on with the next file, which fits only where room is left.
         QCOMPARE(ReadFile(disk + QStringLiteral("/a.txt")),
                  roomLeft ? QByteArray("FIRST\r\n") : QByteArray("first"));
+    }
+
+    // A file with a second name is rewritten in place, so that both names see the new text.
+    // When the converted text needs more room than a full disk has, the old text must still
+    // survive whole.
+    void diskFullWithAHardLinkedFile() {
+        const QString disk = path(QStringLiteral("disk"));
+        if (!mountSmallDisk(disk)) {
+            QSKIP("mounting a small tmpfs is not permitted here");
+        }
+        // Exactly two pages: the line end added by the conversion needs a third.
+        const QByteArray content = QByteArray("page text ").repeated(820).left(8192);
+        WriteFile(disk + QStringLiteral("/text.txt"), content);
+        QCOMPARE(::link(QFile::encodeName(disk + QStringLiteral("/text.txt")).constData(),
+                        QFile::encodeName(disk + QStringLiteral("/second.txt")).constData()),
+                 0);
+        {
+            QFile filler(disk + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            filler.write(QByteArray(64 * 1024, 'f'));
+        }
+
+        const CliRun result = run({"-o", "disk", "disk/text.txt"});
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, QByteArray("lettrova-cli: disk/text.txt: No space left on device\n"));
+        QEXPECT_FAIL("", "the in-place rewrite cuts the old text before the new one fits", Abort);
+        QCOMPARE(ReadFile(disk + QStringLiteral("/second.txt")), content);
     }
 
     // The command line killed at random moments of a run over many files, converting them
