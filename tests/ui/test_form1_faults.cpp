@@ -6,6 +6,7 @@
 #include "ui/file_list_view.h"
 #include "ui/literal_progress_bar.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -230,6 +231,40 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(window.fileList().ItemCount(), 0);
         QCOMPARE(f.dialogs->texts(Kind::ErrorReport), QStringList());
+    }
+    // Closing the window while a run lets events run ends the program as the real one is
+    // started: the application's event loop returns, the run stops after the file at work, and
+    // no output is left half-written.
+    void closingDuringARunEndsTheProgram() {
+        const QStringList names{"a.txt", "b.txt", "c.txt"};
+        for (const QString &name : names) {
+            WriteFile(f.path("in/" + name), QByteArray("some text ").repeated(10000));
+        }
+        QVERIFY(QDir().mkpath(f.path("out")));
+        SaveSetting(key::kOutputFolder, f.path("out"));
+        Form1 &window = f.start();
+        for (const QString &name : names) {
+            window.fileList().AppendPath(f.path("in/" + name));
+        }
+        window.show();
+        QTimer closer;
+        closer.setInterval(0);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (window.progressBar().text() == "Processing: b.txt") {
+                window.close();
+            }
+        });
+        closer.start();
+        QTimer::singleShot(0, &window, [this] { f.child<QPushButton>("PushButton2")->click(); });
+        QApplication::setQuitOnLastWindowClosed(true);
+        QCOMPARE(QApplication::exec(), 0);
+
+        QCOMPARE(ReadFile(f.path("out/a.txt")), QByteArray("SOME TEXT ").repeated(10000) + "\r\n");
+        QCOMPARE(
+            QDir(f.path("out"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"a.txt"});
+        QCOMPARE(f.dialogs->texts(Kind::Message), QStringList());
     }
 };
 
