@@ -1,6 +1,7 @@
 #include "ui/file_list_view.h"
 
 #include "app/error_report.h"
+#include "app/pending_events.h"
 #include "filelist/file_list_model.h"
 #include "folders/folder_scan.h"
 #include "ui/look/cursor_files.h"
@@ -239,6 +240,11 @@ void FileListView::dropEvent(QDropEvent *event) {
     }
     event->acceptProposedAction();
     for (const QUrl &url : event->mimeData()->urls()) {
+        // A folder's scan lets events run; once the window was closed there, the rest of the
+        // drop is dropped too.
+        if (ProgramEndRequested()) {
+            return;
+        }
         QString path = url.toLocalFile();
         if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
             path.chop(1);

@@ -212,6 +212,66 @@ private slots:
         }
     }
 
+    // The second file changes between its listing and its conversion, at either pending-events
+    // turn: one report at the mode's step, the run goes on, nothing blocks, and nothing is
+    // written in its name.
+    void fileChangedDuringTheRun_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("call"); // 3: at the file's step 106, 4: at its step 116
+        QTest::addColumn<QString>("modeText");
+        QTest::addColumn<int>("step");
+        QTest::newRow("input deleted at 116") << "delete" << 4 << kUpperCaseModeText << 126;
+        QTest::newRow("input deleted at 106") << "delete" << 3 << kLowerCaseModeText << 130;
+        QTest::newRow("input replaced by a folder") << "folder" << 4 << kProperCaseModeText << 134;
+        QTest::newRow("input replaced by a FIFO") << "fifo" << 4 << kSentenceCaseModeText << 138;
+        QTest::newRow("output replaced by a FIFO")
+            << "output fifo" << 4 << kUpperCaseModeText << 126;
+    }
+    void fileChangedDuringTheRun() {
+        QFETCH(QString, change);
+        QFETCH(int, call);
+        QFETCH(QString, modeText);
+        QFETCH(int, step);
+        RecordingView view = threeFileView();
+        view.modeText = modeText;
+        const QString second = in(QStringLiteral("50%p.txt"));
+        const QString output = out(QStringLiteral("50%p.txt"));
+        view.onEvents = [&](int eventCall) {
+            if (eventCall != call) {
+                return true;
+            }
+            if (change == "output fifo") {
+                return ::mkfifo(QFile::encodeName(output).constData(), 0600) == 0;
+            }
+            const bool removed = QFile::remove(second);
+            if (change == "folder") {
+                return removed && QDir().mkdir(second);
+            }
+            if (change == "fifo") {
+                return removed && ::mkfifo(QFile::encodeName(second).constData(), 0600) == 0;
+            }
+            return removed;
+        };
+
+        const BatchResult result = RunBatch(view);
+        QCOMPARE(result.outcome, BatchOutcome::Done);
+        QCOMPARE(result.filesFailed, 1);
+        QCOMPARE(view.reports(),
+                 QStringList{QStringLiteral("report start %1 [%2]").arg(step).arg(second)});
+        QVERIFY(!ReadFile(out(QStringLiteral("a.txt"))).startsWith("<missing>"));
+        QVERIFY(!ReadFile(out(QStringLiteral("c.txt"))).startsWith("<missing>"));
+        QCOMPARE(QFileInfo(output).exists(), change == "output fifo");
+        if (change == "output fifo") {
+            QVERIFY(!QFileInfo(output).isFile());
+        }
+        QCOMPARE(
+            QDir(out())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .size(),
+            change == "output fifo" ? 3 : 2);
+        QCOMPARE(view.log.constLast(), QStringLiteral("message Done."));
+    }
+
     // Two inputs of one name write one output; the later one in list order wins.
     void sameNameLaterWins() {
         QVERIFY(QDir().mkpath(in(QStringLiteral("a"))));

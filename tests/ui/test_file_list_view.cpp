@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace lettrova;
 
 namespace {
@@ -449,6 +451,30 @@ private slots:
         QVERIFY(dropUrls({url, QUrl::fromLocalFile(file)}));
         QCOMPARE(Items(*m_model), (QStringList{dropped + "/a.txt", dropped + "/sub/b.txt",
                                                dropped + "/sub/deeper/c.txt", file}));
+    }
+
+    // A dropped tree holding a FIFO, links to devices, link loops and a dangling link: the
+    // scan ends, skips them all, lists each real file once, and never opens a device or FIFO.
+    void dropTreeWithSpecialEntries() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString top = dir.filePath("top");
+        QVERIFY(QDir().mkpath(top + "/sub"));
+        QVERIFY(WriteFile(top + "/a.txt"));
+        QVERIFY(WriteFile(top + "/sub/b.txt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(top + "/fifo").constData(), 0600), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(top + "/sub/fifo2").constData(), 0600), 0);
+        QVERIFY(QFile::link("/dev/zero", top + "/zero"));
+        QVERIFY(QFile::link("/dev/tty", top + "/sub/tty"));
+        QVERIFY(QFile::link(top + "/fifo", top + "/to-fifo"));
+        QVERIFY(QFile::link(".", top + "/loop"));
+        QVERIFY(QFile::link("..", top + "/sub/up"));
+        QVERIFY(QFile::link(top, top + "/sub/top-again"));
+        QVERIFY(QFile::link("self", top + "/self"));
+        QVERIFY(QFile::link("nowhere", top + "/dangling"));
+
+        QVERIFY(dropUrls(LocalUrls({top})));
+        QCOMPARE(Items(*m_model), (QStringList{top + "/a.txt", top + "/sub/b.txt"}));
     }
 
     void emptyFolderAddsNothing() {

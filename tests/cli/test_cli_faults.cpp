@@ -1,0 +1,301 @@
+// Faults around whole runs of the command line: a full disk, a kill at a random moment, and an
+// output folder the user may not write. No output may ever be lost or half-written.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void WriteFile(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList NamesIn(const QString &folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray err;
+};
+
+} // namespace
+
+class TestCliFaults : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_mountPoint; // set while a tmpfs is mounted
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+
+    QProcess *newCli(const QStringList &arguments, bool asNobody, QObject *owner) {
+        auto *process = new QProcess(owner);
+        if (asNobody) {
+            process->setProgram(QStringLiteral("setpriv"));
+            process->setArguments(QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                              QStringLiteral(LETTROVA_CLI_PATH)} +
+                                  arguments);
+        } else {
+            process->setProgram(QStringLiteral(LETTROVA_CLI_PATH));
+            process->setArguments(arguments);
+        }
+        process->setWorkingDirectory(m_dir.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("home/.config")));
+        process->setProcessEnvironment(environment);
+        return process;
+    }
+
+    CliRun run(const QStringList &arguments, bool asNobody = false) {
+        QObject owner;
+        QProcess *process = newCli(arguments, asNobody, &owner);
+        process->start();
+        CliRun result;
+        if (process->waitForFinished(60000) && process->exitStatus() == QProcess::NormalExit) {
+            result.exitCode = process->exitCode();
+            result.err = process->readAllStandardError();
+        }
+        return result;
+    }
+
+    // A 64 KiB tmpfs at `disk`, unmounted again in cleanup(); false where mounting is refused.
+    bool mountSmallDisk(const QString &disk) {
+        if (!QDir().mkpath(disk) ||
+            ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0) {
+            return false;
+        }
+        m_mountPoint = disk;
+        return true;
+    }
+
+private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ExeOwner | QFile::ExeOther));
+        for (const QString &name : NamesIn(m_dir.path())) {
+            QDir(path(name)).removeRecursively();
+            QFile::remove(path(name));
+        }
+    }
+
+    void cleanup() {
+        if (!m_mountPoint.isEmpty()) {
+            QCOMPARE(::umount2(QFile::encodeName(m_mountPoint).constData(), MNT_DETACH), 0);
+            m_mountPoint.clear();
+        }
+    }
+
+    // A file converted onto itself on a full 64 KiB filesystem: the old content stays byte for
+    // byte, the run fails that file once, and no temporary file is left. The filler takes up
+    // to `fillerSize` bytes of what is free, leaving less than the converted file needs.
+    void diskFullKeepsOldFile_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("fillerSize");
+        QTest::addColumn<bool>("roomLeft"); // whether the next small file still fits
+        QTest::newRow("small output")
+            << QByteArray("small text ").repeated(300) << 60 * 1024 << false;
+        QTest::newRow("one write above 16 KiB")
+            << QByteArray("larger text ").repeated(3000) << 16 * 1024 << true;
+    }
+    void diskFullKeepsOldFile() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, fillerSize);
+        QFETCH(bool, roomLeft);
+        const QString disk = path(QStringLiteral("disk"));
+        if (!mountSmallDisk(disk)) {
+            QSKIP("mounting a small tmpfs is not permitted here");
+        }
+        WriteFile(disk + QStringLiteral("/a.txt"), "first");
+        WriteFile(disk + QStringLiteral("/text.txt"), content);
+        {
+            // Fill what is left up to `fillerSize`; a write past the end simply stops short.
+            QFile filler(disk + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            filler.write(QByteArray(fillerSize, 'f'));
+        }
+        const QStringList namesBefore = NamesIn(disk);
+
+        const CliRun result = run({"-o", "disk", "disk/text.txt", "disk/a.txt"});
+        QCOMPARE(result.exitCode, 1);
+        QByteArray errors("lettrova-cli: disk/text.txt: No space left on device\n");
+        if (!roomLeft) {
+            errors += "lettrova-cli: disk/a.txt: No space left on device\n";
+        }
+        QCOMPARE(result.err, errors);
+        QCOMPARE(ReadFile(disk + QStringLiteral("/text.txt")), content);
+        QCOMPARE(NamesIn(disk), namesBefore);
+        // The run goes on with the next file, which fits only where room is left.
+        QCOMPARE(ReadFile(disk + QStringLiteral("/a.txt")),
+                 roomLeft ? QByteArray("FIRST\r\n") : QByteArray("first"));
+    }
+
+    // A file with a second name is rewritten in place, so that both names see the new text.
+    // When the converted text needs more room than a full disk has, the old text must still
+    // survive whole.
+    void diskFullWithAHardLinkedFile() {
+        const QString disk = path(QStringLiteral("disk"));
+        if (!mountSmallDisk(disk)) {
+            QSKIP("mounting a small tmpfs is not permitted here");
+        }
+        // Exactly two pages: the line end added by the conversion needs a third.
+        const QByteArray content = QByteArray("page text ").repeated(820).left(8192);
+        WriteFile(disk + QStringLiteral("/text.txt"), content);
+        QCOMPARE(::link(QFile::encodeName(disk + QStringLiteral("/text.txt")).constData(),
+                        QFile::encodeName(disk + QStringLiteral("/second.txt")).constData()),
+                 0);
+        {
+            QFile filler(disk + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            filler.write(QByteArray(64 * 1024, 'f'));
+        }
+
+        const CliRun result = run({"-o", "disk", "disk/text.txt"});
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, QByteArray("lettrova-cli: disk/text.txt: No space left on device\n"));
+        QEXPECT_FAIL("", "the in-place rewrite cuts the old text before the new one fits", Abort);
+        QCOMPARE(ReadFile(disk + QStringLiteral("/second.txt")), content);
+    }
+
+    // The command line killed at random moments of a run over many files, converting them
+    // onto themselves: every file holds its old or its new content. The only temporary file
+    // that can show is one killed between being named and renamed into place (see below); it
+    // then holds a whole converted file, and it is counted and cleared here.
+    void killedRunLeavesOldOrNew() {
+        const QString folder = path(QStringLiteral("many"));
+        QVERIFY(QDir().mkpath(folder));
+        QStringList arguments{"-q", "-o", "many"};
+        QList<QByteArray> olds;
+        for (int i = 0; i < 300; ++i) {
+            const QString name = QStringLiteral("f%1.txt").arg(i);
+            // Sizes from a few bytes to about 200 KiB, so kills land in reads and writes.
+            const QByteArray old = QByteArray("text of file ") + QByteArray::number(i) +
+                                   QByteArray(" mixed Case ").repeated(1 + (i * 577) % 17000);
+            WriteFile(folder + QLatin1Char('/') + name, old);
+            olds << old;
+            arguments << QStringLiteral("many/") + name;
+        }
+        const QStringList namesBefore = NamesIn(folder);
+        int strayTemporaryFiles = 0;
+        QRandomGenerator random(2026);
+        for (int round = 0; round < 12; ++round) {
+            QObject owner;
+            QProcess *process = newCli(arguments, false, &owner);
+            process->start();
+            QVERIFY(process->waitForStarted());
+            QTest::qWait(int(random.bounded(5, 250)));
+            ::kill(pid_t(process->processId()), SIGKILL);
+            QVERIFY(process->waitForFinished(60000));
+            QList<QByteArray> convertedTexts;
+            for (int i = 0; i < olds.size(); ++i) {
+                const QString file = folder + QStringLiteral("/f%1.txt").arg(i);
+                const QByteArray now = ReadFile(file);
+                const QByteArray converted = olds.at(i).toUpper() + "\r\n";
+                QVERIFY2(now == olds.at(i) || now == converted,
+                         qPrintable(QStringLiteral("%1: %2 bytes").arg(file).arg(now.size())));
+                convertedTexts << converted;
+                olds[i] = now; // the next round starts from what is there now
+            }
+            for (const QString &name : NamesIn(folder)) {
+                if (namesBefore.contains(name)) {
+                    continue;
+                }
+                QVERIFY2(name.startsWith(QLatin1String(".lettrova-")), qPrintable(name));
+                QVERIFY(convertedTexts.contains(ReadFile(folder + QLatin1Char('/') + name)));
+                QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
+                ++strayTemporaryFiles;
+            }
+        }
+        qInfo("temporary files left by %d kills: %d", 12, strayTemporaryFiles);
+    }
+
+    // Killed at the last instant before a finished output is renamed into place: the output
+    // is still the old one (or absent), and whatever temporary file is left holds the whole new
+    // content, never part of it. A brand-new output needs no temporary name at all, since it
+    // can be linked straight under its own name; a replaced one can only be renamed over the
+    // old file, so a kill at that instant leaves its named temporary file behind.
+    void killedJustBeforeTheRename_data() {
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("new output") << false;
+        QTest::newRow("replacing an output") << true;
+    }
+    void killedJustBeforeTheRename() {
+        QFETCH(bool, replacing);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("in"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+        WriteFile(path(QStringLiteral("in/a.txt")), "new text");
+        if (replacing) {
+            WriteFile(path(QStringLiteral("out/a.txt")), "old text");
+        }
+        const QStringList namesBefore = NamesIn(path(QStringLiteral("out")));
+        QObject owner;
+        QProcess *process = newCli({"-o", "out", "in/a.txt"}, false, &owner);
+        QProcessEnvironment environment = process->processEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KILL_BEFORE_RENAME_PATH));
+        process->setProcessEnvironment(environment);
+        process->start();
+        QVERIFY(process->waitForFinished(60000));
+        QCOMPARE(process->exitStatus(), QProcess::CrashExit);
+
+        QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))),
+                 replacing ? QByteArray("old text") : QByteArray("<missing>"));
+        const QStringList left = NamesIn(path(QStringLiteral("out")));
+        for (const QString &name : left) {
+            if (!namesBefore.contains(name)) {
+                QVERIFY2(name.startsWith(QLatin1String(".lettrova-")), qPrintable(name));
+                QCOMPARE(ReadFile(path(QStringLiteral("out/") + name)), QByteArray("NEW TEXT\r\n"));
+            }
+        }
+        if (!replacing) {
+            QEXPECT_FAIL("new output",
+                         "a new output is still linked under a temporary name, then renamed",
+                         Continue);
+        }
+        QCOMPARE(left.size(), namesBefore.size() + (replacing ? 1 : 0));
+    }
+
+    // A run as an ordinary user into a folder it may not write: an existing output it may
+    // write is rewritten in place, a new one fails with a clear message, and the files around
+    // it are still converted.
+    void readOnlyOutputFolder() {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("in"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+        WriteFile(path(QStringLiteral("in/new.txt")), "new one");
+        WriteFile(path(QStringLiteral("in/open.txt")), "open one");
+        WriteFile(path(QStringLiteral("out/open.txt")), "old");
+        QVERIFY(QFile::setPermissions(path(QStringLiteral("out/open.txt")),
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ReadOwner |
+                                          QFile::WriteOwner));
+        QVERIFY(QFile::setPermissions(path(QStringLiteral("out")),
+                                      QFile::ReadOther | QFile::ExeOther | QFile::ReadOwner |
+                                          QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(path(QStringLiteral("in")),
+                                      QFile::ReadOther | QFile::ExeOther | QFile::ReadOwner |
+                                          QFile::ExeOwner));
+
+        const CliRun result = run({"-o", "out", "in/open.txt", "in/new.txt", "in/open.txt"}, true);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, QByteArray("lettrova-cli: in/new.txt: Permission denied\n"));
+        QCOMPARE(ReadFile(path(QStringLiteral("out/open.txt"))), QByteArray("OPEN ONE\r\n"));
+        QCOMPARE(NamesIn(path(QStringLiteral("out"))), QStringList{"open.txt"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliFaults)
+#include "test_cli_faults.moc"
