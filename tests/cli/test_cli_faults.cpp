@@ -251,23 +251,23 @@ private slots:
         process->setProcessEnvironment(environment);
         process->start();
         QVERIFY(process->waitForFinished(60000));
+        if (!replacing) {
+            // Linked straight under its own name: no rename, so nothing to kill at.
+            QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))), QByteArray("NEW TEXT\r\n"));
+            QCOMPARE(NamesIn(path(QStringLiteral("out"))), QStringList{QStringLiteral("a.txt")});
+            return;
+        }
         QCOMPARE(process->exitStatus(), QProcess::CrashExit);
-
-        QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))),
-                 replacing ? QByteArray("old text") : QByteArray("<missing>"));
+        QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))), QByteArray("old text"));
         const QStringList left = NamesIn(path(QStringLiteral("out")));
+        QCOMPARE(left.size(), namesBefore.size() + 1);
         for (const QString &name : left) {
             if (!namesBefore.contains(name)) {
                 QVERIFY2(name.startsWith(QLatin1String(".lettrova-")), qPrintable(name));
                 QCOMPARE(ReadFile(path(QStringLiteral("out/") + name)), QByteArray("NEW TEXT\r\n"));
             }
         }
-        if (!replacing) {
-            QEXPECT_FAIL("new output",
-                         "a new output is still linked under a temporary name, then renamed",
-                         Continue);
-        }
-        QCOMPARE(left.size(), namesBefore.size() + (replacing ? 1 : 0));
     }
 
     // A run as an ordinary user into a folder it may not write: an existing output it may

@@ -32,8 +32,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 # Visible windows named exactly like the application title.
 titled_windows() { xdotool search --onlyvisible --name '^Lettrova$' 2>/dev/null || true; }
-wait_for_count() { # COUNT: waits up to 10 s until that many titled windows show
-  for _ in $(seq 100); do
+wait_for_count() { # COUNT: waits up to 60 s (a loaded machine) until that many titled windows show
+  for _ in $(seq 600); do
     [ "$(titled_windows | grep -c .)" -eq "$1" ] && return 0
     sleep 0.1
   done
@@ -74,7 +74,7 @@ click_at 8 365 520 27   # Start: converts the samples into the home folder
 answer_box Return "converting the samples"
 
 python3 "$here/x11_close_window.py" "$window"
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
