@@ -73,7 +73,7 @@ AtomicWriter::AtomicWriter(const QString &path) {
         throw Failure(QStringLiteral("Not a regular file"));
     }
     if (m_replacing && m_old.st_nlink > 1) {
-        m_inPlace = true; // opened (and cut) only when the first byte comes
+        m_inPlace = true; // every name sees the new content; rewritten at commit()
         return;
     }
     const int error = openTemp();
@@ -90,14 +90,6 @@ AtomicWriter::AtomicWriter(const QString &path) {
 
 AtomicWriter::~AtomicWriter() {
     discard();
-}
-
-void AtomicWriter::openInPlace() {
-    m_inPlace = true;
-    m_fd = open(m_target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (m_fd < 0) {
-        throw Failure(SystemErrorText(errno));
-    }
 }
 
 int AtomicWriter::openTemp() {
@@ -141,6 +133,10 @@ void AtomicWriter::keepOldMetadata() {
 }
 
 void AtomicWriter::write(const char *data, qint64 size) {
+    if (m_inPlace) {
+        m_inPlaceContent.append(data, size);
+        return;
+    }
     // Small pieces gather in a buffer, so a small file takes one write().
     if (size <= kBufferSize - m_buffered) {
         if (!m_buffer) {
@@ -165,9 +161,6 @@ void AtomicWriter::flushBuffer() {
 }
 
 void AtomicWriter::writeAll(const char *data, qint64 size) {
-    if (m_fd < 0 && m_inPlace) {
-        openInPlace();
-    }
     while (size > 0) {
         const ssize_t written = ::write(m_fd, data, static_cast<size_t>(size));
         if (written < 0) {
@@ -218,10 +211,11 @@ QByteArray AtomicWriter::linkUnnamedTemp() {
 }
 
 void AtomicWriter::commit() {
-    flushBuffer();
-    if (m_fd < 0 && m_inPlace) {
-        openInPlace();
+    if (m_inPlace) {
+        commitInPlace();
+        return;
     }
+    flushBuffer();
     // An existing file's new content reaches the disk before it replaces the old one; a brand
     // new output risks nothing and is not synced.
     if (m_replacing && fdatasync(m_fd) != 0) {
@@ -229,11 +223,11 @@ void AtomicWriter::commit() {
     }
     // A brand-new output is linked straight to its name, complete; anything else goes to a
     // temporary name first and is renamed over the old file.
-    bool inPlaceAlready = m_inPlace;
+    bool linkedAsTarget = false;
     if (m_unnamed) {
         m_unnamed = false;
         if (!m_replacing && linkUnnamedTempAs(m_target)) {
-            inPlaceAlready = true;
+            linkedAsTarget = true;
         } else {
             m_tempName = linkUnnamedTemp();
         }
@@ -243,10 +237,43 @@ void AtomicWriter::commit() {
     if (close(fd) != 0) {
         fail(errno);
     }
-    if (!inPlaceAlready && rename(m_tempName.constData(), m_target.constData()) != 0) {
+    if (!linkedAsTarget && rename(m_tempName.constData(), m_target.constData()) != 0) {
         fail(errno);
     }
     m_tempName.clear();
+}
+
+// Rewrites the target over its old bytes. The room for the new content is reserved first, so a
+// full disk or a size limit fails before anything changes; the old text is cut to the new length
+// only after every new byte is in place.
+void AtomicWriter::commitInPlace() {
+    m_fd = open(m_target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (m_fd < 0) {
+        fail(errno);
+    }
+    const qint64 size = m_inPlaceContent.size();
+    if (size > 0 && fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP) {
+        fail(errno);
+    }
+    const char *data = m_inPlaceContent.constData();
+    for (qint64 done = 0; done < size;) {
+        const ssize_t written = pwrite(m_fd, data + done, static_cast<size_t>(size - done), done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            fail(written < 0 ? errno : ENOSPC);
+        }
+        done += written;
+    }
+    if (ftruncate(m_fd, size) != 0 || fdatasync(m_fd) != 0) {
+        fail(errno);
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (close(fd) != 0) {
+        fail(errno);
+    }
 }
 
 void AtomicWriter::fail(int errnoValue) {

@@ -21,7 +21,8 @@ public:
     AtomicWriter(const AtomicWriter &) = delete;
     AtomicWriter &operator=(const AtomicWriter &) = delete;
 
-    // True when the target is rewritten in place; it is opened and cut at the first write.
+    // True when the target is rewritten in place. The new content is then held until commit(),
+    // which reserves the room for it before the first old byte changes.
     bool writesInPlace() const { return m_inPlace; }
 
     void write(const char *data, qint64 size);
@@ -31,7 +32,7 @@ public:
     void commit();
 
 private:
-    void openInPlace();
+    void commitInPlace();
     int openTemp(); // 0, or the errno of the failure
     void flushBuffer();
     void writeAll(const char *data, qint64 size);
@@ -52,6 +53,7 @@ private:
     static constexpr qint64 kBufferSize = 64 * 1024;
     std::unique_ptr<char[]> m_buffer;
     qint64 m_buffered = 0;
+    QByteArray m_inPlaceContent; // the whole new content of an in-place target
 };
 
 } // namespace lettrova

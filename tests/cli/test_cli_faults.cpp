@@ -169,7 +169,6 @@ private slots:
         const CliRun result = run({"-o", "disk", "disk/text.txt"});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.err, QByteArray("lettrova-cli: disk/text.txt: No space left on device\n"));
-        QEXPECT_FAIL("", "the in-place rewrite cuts the old text before the new one fits", Abort);
         QCOMPARE(ReadFile(disk + QStringLiteral("/second.txt")), content);
     }
 
