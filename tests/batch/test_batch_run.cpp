@@ -1,6 +1,7 @@
 #include "batch/batch_run.h"
 #include "batch/case_mode_texts.h"
 #include "recording_view.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,23 +10,9 @@
 #include <sys/stat.h>
 
 using namespace lettrova;
+using namespace lettrova::testing;
 
 Q_DECLARE_METATYPE(lettrova::BatchOutcome)
-
-namespace {
-
-void WriteFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
 
 class TestBatchRun : public QObject {
     Q_OBJECT

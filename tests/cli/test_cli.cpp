@@ -1,4 +1,5 @@
 #include "app/build_config.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace lettrova::testing;
+
 namespace {
 
 struct CliRun {
@@ -17,18 +20,6 @@ struct CliRun {
     QByteArray out;
     QByteArray err;
 };
-
-void WriteFile(const QString &path, const QByteArray &content) {
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 // Faults around whole runs of the command line: a full disk, a kill at a random moment, and an
 // output folder the user may not write. No output may ever be lost or half-written.
+#include "test_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,23 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace lettrova::testing;
+
 namespace {
-
-void WriteFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList NamesIn(const QString &folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 struct CliRun {
     int exitCode = -1;

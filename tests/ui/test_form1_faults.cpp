@@ -5,6 +5,7 @@
 #include "app/pointer.h"
 #include "ui/file_list_view.h"
 #include "ui/literal_progress_bar.h"
+#include "test_files.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -16,21 +17,10 @@
 #include <QUrl>
 
 using namespace lettrova;
+using namespace lettrova::testing;
 using Kind = ScriptedDialogs::Kind;
 
 namespace {
-
-void WriteFile(const QString &path, const QByteArray &content) {
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 QStringList Items(const PathList &list) {
     QStringList items;

@@ -4,6 +4,7 @@
 #include "app/pointer.h"
 #include "batch/case_mode_texts.h"
 #include "ui/literal_progress_bar.h"
+#include "test_files.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -12,20 +13,10 @@
 #include <QTimer>
 
 using namespace lettrova;
+using namespace lettrova::testing;
 using Kind = ScriptedDialogs::Kind;
 
 namespace {
-
-void WriteFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // Records what the bar shows each time the run lets events run.
 struct BarSpy {
