@@ -8,9 +8,13 @@
 
 namespace lettrova {
 
-QString SystemErrorText(int errnoValue) { return QString::fromLocal8Bit(std::strerror(errnoValue)); }
+QString SystemErrorText(int errnoValue) {
+    return QString::fromLocal8Bit(std::strerror(errnoValue));
+}
 
-QString SupportAddress() { return QString::fromUtf8(build::kSupportAddress); }
+QString SupportAddress() {
+    return QString::fromUtf8(build::kSupportAddress);
+}
 
 QString ErrorReportText(const QString &description, const QString &location, int step) {
     return description + QStringLiteral("\r\n") + location + QStringLiteral("at line ") +

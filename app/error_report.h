@@ -15,7 +15,8 @@ inline const QString kStart = QStringLiteral("in Quorbel2021/08/31.Form1.PushBut
 inline const QString kAddAll = QStringLiteral("in Quorbel2021/08/31.Form1.PushButton3_Click ");
 inline const QString kClearList = QStringLiteral("in Quorbel2021/08/31.Form1.PushButton4_Click ");
 inline const QString kLoadSamples = QStringLiteral("in Quorbel2021/08/31.Form1.PushButton5_Click ");
-inline const QString kBrowseOutput = QStringLiteral("in Quorbel2021/08/31.Form1.PushButton7_Click ");
+inline const QString kBrowseOutput =
+    QStringLiteral("in Quorbel2021/08/31.Form1.PushButton7_Click ");
 inline const QString kFolderScan =
     QStringLiteral("in ZelvanTitle2021/08/31.AddFolder.GetSubDirectories2016 ");
 } // namespace location

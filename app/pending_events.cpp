@@ -14,8 +14,14 @@ bool LetPendingEventsRun() {
     return !g_endRequested;
 }
 
-void RequestProgramEnd() { g_endRequested = true; }
-bool ProgramEndRequested() { return g_endRequested; }
-void ResetProgramEndRequest() { g_endRequested = false; }
+void RequestProgramEnd() {
+    g_endRequested = true;
+}
+bool ProgramEndRequested() {
+    return g_endRequested;
+}
+void ResetProgramEndRequest() {
+    g_endRequested = false;
+}
 
 } // namespace lettrova

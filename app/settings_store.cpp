@@ -16,7 +16,9 @@ QSettings OpenStore() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, kApplication, kApplication);
 }
 
-QString SectionKey(const QString &key) { return kSection + QLatin1Char('/') + key; }
+QString SectionKey(const QString &key) {
+    return kSection + QLatin1Char('/') + key;
+}
 
 } // namespace
 
@@ -42,6 +44,8 @@ void SaveSetting(const QString &key, const QString &value) {
     }
 }
 
-QString SettingsFilePath() { return OpenStore().fileName(); }
+QString SettingsFilePath() {
+    return OpenStore().fileName();
+}
 
 } // namespace lettrova

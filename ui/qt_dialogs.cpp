@@ -53,7 +53,7 @@ QString QtDialogs::inputBox(const QString &prompt, const QString &defaultAnswer)
 
 QString QtDialogs::pickFolder(const QString &prompt, const QString &initialFolder) {
     return PickerResult(QFileDialog::getExistingDirectory(m_parent, prompt, initialFolder,
-                                                              QFileDialog::ShowDirsOnly));
+                                                          QFileDialog::ShowDirsOnly));
 }
 
 QStringList QtDialogs::openFiles(const QString &title, const QString &filter) {

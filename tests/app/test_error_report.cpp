@@ -32,8 +32,8 @@ private slots:
         QTest::addColumn<QString>("location");
         QTest::addColumn<int>("step");
         QTest::addColumn<QString>("expected");
-        const QString tail = QStringLiteral("\r\rPlease email screenshot of this message to ") +
-                             SupportAddress();
+        const QString tail =
+            QStringLiteral("\r\rPlease email screenshot of this message to ") + SupportAddress();
         QTest::newRow("run step") << "Permission denied" << location::kStart << 126
                                   << "Permission denied\r\nin Quorbel2021/08/31.Form1."
                                      "PushButton2_Click at line 126" +
@@ -55,10 +55,9 @@ private slots:
     }
 
     void locationsEndInASpace() {
-        for (const QString &text :
-             {location::kFormLoad, location::kAddFiles, location::kStart, location::kAddAll,
-              location::kClearList, location::kLoadSamples, location::kBrowseOutput,
-              location::kFolderScan}) {
+        for (const QString &text : {location::kFormLoad, location::kAddFiles, location::kStart,
+                                    location::kAddAll, location::kClearList, location::kLoadSamples,
+                                    location::kBrowseOutput, location::kFolderScan}) {
             QVERIFY(text.startsWith(QStringLiteral("in ")));
             QVERIFY(text.endsWith(QLatin1Char(' ')));
         }

@@ -3,9 +3,9 @@
 #include "form1_fixture.h"
 
 #include "app/pointer.h"
+#include "test_files.h"
 #include "ui/file_list_view.h"
 #include "ui/literal_progress_bar.h"
-#include "test_files.h"
 
 #include <QApplication>
 #include <QDropEvent>

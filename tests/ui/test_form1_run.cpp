@@ -3,8 +3,8 @@
 
 #include "app/pointer.h"
 #include "batch/case_mode_texts.h"
-#include "ui/literal_progress_bar.h"
 #include "test_files.h"
+#include "ui/literal_progress_bar.h"
 
 #include <QComboBox>
 #include <QFile>
