@@ -121,7 +121,7 @@ BatchResult RunBatch(BatchView &view, const BatchConverter &convert) {
             fileName = FileNameOfPath(inputPath);
         }) && steps.run(120, [&] {
             if (inputPath.isEmpty()) {
-                throw Failure(QStringLiteral("The list item holds no file path"));
+                throw Failure(kEmptyItemDescription);
             }
         }) && steps.run(122, [&] {
             outputPath = view.outputFolderText() + QLatin1Char('/') + fileName;

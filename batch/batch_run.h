@@ -12,6 +12,7 @@ inline const QString kNoFolderMessage =
     QStringLiteral("Folder does not exist. Please select another folder.");
 inline const QString kProgressBarRestText = QStringLiteral("Progress Bar");
 inline const QString kProcessingPrefix = QStringLiteral("Processing: ");
+inline const QString kEmptyItemDescription = QStringLiteral("The list item holds no file path");
 
 // True when the path names a folder (a link to one counts); false for anything else, and
 // false when its status cannot be read. Never fails.

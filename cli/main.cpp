@@ -18,11 +18,32 @@ namespace {
 
 enum ExitStatus { kAllConverted = 0, kSomeFailed = 1, kNothingRun = 2 };
 
-void PrintPlannedConversion(CaseMode, const QString &inputPath, const QString &outputPath) {
-    cli::Write(stdout, inputPath);
-    std::fputc('\t', stdout);
-    cli::Write(stdout, outputPath);
-    std::fputc('\n', stdout);
+// The dry run lists what a run would write, in run order, without the run's progress: the
+// same two checks first, then one line per file with the output path the run would form.
+BatchOutcome PrintDryRun(const QStringList &list, const QString &outputFolder, int &failed) {
+    if (list.isEmpty()) {
+        cli::Write(stderr, kNoFilesMessage + QLatin1Char('\n'));
+        return BatchOutcome::NoFiles;
+    }
+    if (!IsFolder(outputFolder)) {
+        cli::Write(stderr, kNoFolderMessage + QLatin1Char('\n'));
+        return BatchOutcome::NoFolder;
+    }
+    QByteArray line; // one write per line; file names are UTF-8 on this platform
+    for (const QString &input : list) {
+        if (input.isEmpty()) {
+            cli::WriteError(input + QStringLiteral(": ") + kEmptyItemDescription);
+            ++failed;
+            continue;
+        }
+        line.clear();
+        line += input.toUtf8();
+        line += '\t';
+        line += (outputFolder + QLatin1Char('/') + FileNameOfPath(input)).toUtf8();
+        line += '\n';
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    }
+    return BatchOutcome::Done;
 }
 
 } // namespace
@@ -43,12 +64,15 @@ int main(int argc, char *argv[]) {
     QStringList list;
     const int scanFailures = cli::BuildInputList(options.paths, options.folderPattern, list);
 
-    // A dry run's listing on the terminal would be torn by a progress line between its lines.
-    const bool showProgress = !options.quiet && !options.dryRun && ::isatty(STDERR_FILENO) == 1;
-    cli::CliBatchView view(std::move(list), options.outputFolder, CaseModeText(options.mode),
-                           showProgress);
-    const BatchResult result =
-        options.dryRun ? RunBatch(view, PrintPlannedConversion) : RunBatch(view);
+    BatchResult result;
+    if (options.dryRun) {
+        result.outcome = PrintDryRun(list, options.outputFolder, result.filesFailed);
+    } else {
+        const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
+        cli::CliBatchView view(std::move(list), options.outputFolder, CaseModeText(options.mode),
+                               showProgress);
+        result = RunBatch(view);
+    }
     std::fflush(stdout);
     if (result.outcome != BatchOutcome::Done) {
         return kNothingRun;

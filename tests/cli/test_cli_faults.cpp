@@ -187,8 +187,11 @@ private slots:
             process->start();
             QVERIFY(process->waitForStarted());
             QTest::qWait(int(random.bounded(5, 250)));
-            ::kill(pid_t(process->processId()), SIGKILL);
-            QVERIFY(process->waitForFinished(60000));
+            // A run that already ended has no id; kill(0) would hit this test's own group.
+            if (const qint64 pid = process->processId(); pid > 0) {
+                ::kill(pid_t(pid), SIGKILL);
+                QVERIFY(process->waitForFinished(60000));
+            }
             QList<QByteArray> convertedTexts;
             for (int i = 0; i < olds.size(); ++i) {
                 const QString file = folder + QStringLiteral("/f%1.txt").arg(i);
