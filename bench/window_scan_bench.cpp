@@ -68,16 +68,25 @@ double TimeAddAll(const QString &tree, int expected) {
     return window.fileList().ItemCount() == expected ? seconds : -1.0;
 }
 
-// Seconds of one run of a program whose standard output is counted in lines; -1 on a mismatch.
-double TimeProgram(const QString &program, const QStringList &arguments, int expectedLines) {
+// Whether a program lists exactly `expectedLines` lines (checked once, outside the timing).
+bool ListsLines(const QString &program, const QStringList &arguments, int expectedLines) {
     QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    const int lines = static_cast<int>(process.readAllStandardOutput().count('\n'));
+    return process.exitCode() == 0 && lines == expectedLines;
+}
+
+// Seconds of one run of a program with its listing sent to /dev/null, as a shell would.
+double TimeProgram(const QString &program, const QStringList &arguments) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
     process.waitForFinished(-1);
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    const int lines = static_cast<int>(process.readAllStandardOutput().count('\n'));
-    return process.exitCode() == 0 && lines == expectedLines ? seconds : -1.0;
+    return process.exitCode() == 0 ? seconds : -1.0;
 }
 
 } // namespace
@@ -106,7 +115,7 @@ int main(int argc, char *argv[]) {
         for (int run = 0; run < runs; ++run) {
             const double seconds = once();
             if (seconds < 0) {
-                std::printf("%-28s failed: not every file listed\n", label);
+                std::printf("%-28s failed\n", label);
                 return 0.0;
             }
             times << seconds;
@@ -117,13 +126,18 @@ int main(int argc, char *argv[]) {
     };
 
     std::printf("%d files in %d folders, median of %d runs\n", expected, kGroups * 100, runs);
-    const double find = measure("find -type f", [&] {
-        return TimeProgram(QStringLiteral("find"), {tree, "-type", "f"}, expected);
-    });
-    const double cli = measure("lettrova-cli -n", [&] {
-        return TimeProgram(QStringLiteral(LETTROVA_CLI_PATH), {"-n", "-o", work.path(), tree},
-                           expected);
-    });
+    const QString cliPath = QStringLiteral(LETTROVA_CLI_PATH);
+    const QStringList findArguments{tree, "-type", "f"};
+    const QStringList cliArguments{"-n", "-o", work.path(), tree};
+    if (!ListsLines(QStringLiteral("find"), findArguments, expected) ||
+        !ListsLines(cliPath, cliArguments, expected)) {
+        std::printf("find or lettrova-cli -n did not list every file\n");
+        return 1;
+    }
+    const double find =
+        measure("find -type f", [&] { return TimeProgram(QStringLiteral("find"), findArguments); });
+    const double cli =
+        measure("lettrova-cli -n", [&] { return TimeProgram(cliPath, cliArguments); });
     const double window = measure("window Add All (*)", [&] { return TimeAddAll(tree, expected); });
     if (find > 0) {
         std::printf("lettrova-cli -n / find  %6.2fx  (target <= 3x)\n", cli / find);
