@@ -1,5 +1,6 @@
 #include "app/error_report.h"
 #include "app/failure.h"
+#include "recording_reporter.h"
 
 #include <QTest>
 
@@ -7,22 +8,7 @@
 #include <stdexcept>
 
 using namespace lettrova;
-
-namespace {
-
-struct RecordingReporter : ErrorReporter {
-    struct Entry {
-        QString location;
-        QString description;
-        int step;
-    };
-    QList<Entry> entries;
-    void reportFailure(const QString &location, const QString &description, int step) override {
-        entries.append({location, description, step});
-    }
-};
-
-} // namespace
+using lettrova::testing::RecordingReporter;
 
 class TestErrorReport : public QObject {
     Q_OBJECT

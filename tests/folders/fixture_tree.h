@@ -3,6 +3,7 @@
 // Small helpers that build fixture trees in a temporary folder for the folder scan's tests.
 
 #include "app/error_report.h"
+#include "recording_reporter.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -78,16 +79,6 @@ inline QStringList BreadthFirstFolders(const QString &top) {
     return result;
 }
 
-struct RecordingReporter : lettrova::ErrorReporter {
-    struct Entry {
-        QString location;
-        QString description;
-        int step;
-    };
-    QList<Entry> entries;
-    void reportFailure(const QString &location, const QString &description, int step) override {
-        entries.append({location, description, step});
-    }
-};
+using lettrova::testing::RecordingReporter;
 
 } // namespace fixture
