@@ -5,10 +5,10 @@
 #include "engine/case_mapping.h"
 #include "engine/case_walk.h"
 #include "engine/input_file.h"
+#include "engine/pair_tables.h"
 
 #include <QChar>
 
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -66,18 +66,6 @@ qsizetype ConvertBytesInPlace(char *data, qsizetype size, bool &upperNext, bool 
     return reinterpret_cast<char *>(p) - data;
 }
 
-// True when fewer than one byte in 16 is above 7F.
-bool IsMostlyAscii(const std::uint8_t *p, const std::uint8_t *end) {
-    qsizetype high = 0;
-    const qsizetype size = end - p;
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        high += std::popcount(word & kHighBits);
-    }
-    return high * 16 < size;
-}
-
 inline char *PutUtf8(char32_t code, char *out) {
     if (code < 0x80) {
         *out++ = static_cast<char>(code);
@@ -122,8 +110,46 @@ private:
     bool m_upperNext;
 };
 
+// Converts `size` bytes of ASCII and two-byte characters into `out`, each byte on its own by
+// the pair table, and stops before the first byte that needs the strict decoder (always at the
+// start of a character). `data` must start a character and not end inside one, and the byte at
+// `data[size]` must be readable. Returns how many bytes it converted. Whether a byte continues
+// a character varies at random in mixed text, so it selects the entry by arithmetic: a branch
+// would be mispredicted often.
+template <CaseMode Mode>
+qsizetype ConvertPairs(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
+    const std::uint16_t *entries = CasePairTable().entries;
+    // Four bytes: the two before the current one, the current one and the next. At the start
+    // only whether the bytes before separate words counts.
+    const std::uint32_t before = upperNext ? ' ' : 'a';
+    std::uint32_t window = before << 24 | before << 16 | (size > 0 ? data[0] << 8 | data[1] : 0);
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        const std::uint32_t continuing = ((window >> 8) & 0xC0) == 0x80;
+        // A continuation byte pairs with the byte before it, any other with the one after it.
+        const std::uint32_t pair = (window >> (continuing * 8)) & 0xFFFF;
+        std::uint32_t upper;
+        if constexpr (CaseWalk<Mode>::kUniform) {
+            upper = CaseWalk<Mode>::upperAfter(0);
+        } else {
+            // Whether the character before this byte's character separates words.
+            upper = CaseWalk<Mode>::upperAfter((window >> (16 + continuing * 8)) & 0xFF);
+        }
+        const std::uint16_t entry =
+            entries[pair | continuing * kPairContinuing | upper * kPairUpper];
+        if (entry & kPairNeedsCheck) {
+            break;
+        }
+        out[i] = static_cast<char>(entry);
+        window = window << 8 | data[i + 2 <= size ? i + 2 : size];
+    }
+    if (i > 0) {
+        upperNext = CaseWalk<Mode>::upperAfter(data[i - 1]); // separators are ASCII
+    }
+    return i;
+}
+
 template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data, qsizetype size) {
-    const CaseTables &tables = Tables();
     const auto *begin = reinterpret_cast<const std::uint8_t *>(data);
     const auto *p = begin;
     const auto *end = p + size;
@@ -136,54 +162,21 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
             out = m_buffer.get();
         }
         const auto *stop = p + qMin<qsizetype>(end - p, kOutputChunk / 4);
-        // ASCII and two-byte characters (Latin, Greek, Cyrillic) mixed in any order, with few
-        // branches. It reads two bytes at a time, so it ends one byte before the end. Runs of
-        // ASCII go eight bytes at a time, but only in a stretch that is mostly ASCII: elsewhere
-        // the test for a run costs more than it saves.
-        const auto *fastStop = stop < end ? stop : end - 1;
-        auto fastLoop = [&](auto asciiRuns) {
-            while (p < fastStop) {
-                if constexpr (decltype(asciiRuns)::value) {
-                    if (upperNext == CaseWalk<Mode>::upperAfter(0) && p[0] < 0x80) {
-                        const auto *runStart = p;
-                        std::uint64_t word;
-                        while (stop - p >= 8 && (std::memcpy(&word, p, 8), !(word & kHighBits))) {
-                            word = Mode == CaseMode::Upper ? SwapCaseInRange<'a', 'z'>(word)
-                                                           : SwapCaseInRange<'A', 'Z'>(word);
-                            std::memcpy(out, &word, 8);
-                            p += 8;
-                            out += 8;
-                        }
-                        if (p != runStart) {
-                            continue;
-                        }
-                    }
-                }
-                const unsigned lead = p[0];
-                const unsigned trail = p[1];
-                const bool twoBytes = lead - 0xC2u <= 0xDFu - 0xC2u && (trail & 0xC0u) == 0x80u;
-                if (lead >= 0x80 && !twoBytes) {
-                    return;
-                }
-                const char32_t code = twoBytes ? ((lead & 0x1Fu) << 6) | (trail & 0x3Fu) : lead;
-                const char16_t mapped = upperNext ? tables.upperBmp[code] : tables.lowerBmp[code];
-                if (mapped >= 0x800) {
-                    return;
-                }
-                out[0] = static_cast<char>(mapped < 0x80 ? mapped : 0xC0u | (mapped >> 6));
-                out[1] = static_cast<char>(0x80u | (mapped & 0x3Fu));
-                out += mapped < 0x80 ? 1 : 2;
-                p += twoBytes ? 2 : 1;
-                upperNext = CaseWalk<Mode>::upperAfter(code);
+        // ASCII and two-byte characters (Latin, Greek, Cyrillic) in any order, byte by byte.
+        // The pair tables look one byte ahead, so the last byte of the text is left to the
+        // strict decoder, and so is a character that `stop` would cut.
+        // Upper and lower case leave the first character of sentence case to the decoder.
+        if (!CaseWalk<Mode>::kUniform || upperNext == CaseWalk<Mode>::upperAfter(0)) {
+            qsizetype count = (stop < end ? stop : end - 1) - p;
+            if (count > 0 && p[count - 1] >= 0xC0) {
+                --count;
             }
-        };
-        if (CaseWalk<Mode>::kUniform && IsMostlyAscii(p, stop)) {
-            fastLoop(std::true_type());
-        } else {
-            fastLoop(std::false_type());
-        }
-        if (p >= stop) {
-            continue;
+            const qsizetype done = ConvertPairs<Mode>(p, count, out, upperNext);
+            p += done;
+            out += done;
+            if (p >= stop) {
+                continue;
+            }
         }
         // Any other character, checked strictly.
         const int length = Utf8SequenceLength(p, end);
