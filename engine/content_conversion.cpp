@@ -149,6 +149,73 @@ qsizetype ConvertPairs(const std::uint8_t *data, qsizetype size, char *out, bool
     return i;
 }
 
+// How much text the lanes take at a time: kLanes stretches of about kLaneSize bytes each.
+constexpr int kLanes = 4;
+constexpr qsizetype kLaneSize = 512;
+constexpr qsizetype kLanesBlock = kLanes * kLaneSize + 3 * kLanes;
+
+// Converts ASCII and two-byte characters a character at a time in kLanes stretches side by
+// side: each character's step depends on the one before it, so one stretch alone would leave
+// the processor waiting. Characters keep their length, so every stretch writes where its input
+// lies. `data` must start a character and hold more than kLanesBlock readable bytes. Returns
+// how many bytes it converted, or 0 (having written scrap into `out`) when a character needs
+// the strict decoder.
+template <CaseMode Mode>
+qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
+    const std::uint32_t *entries = CaseCharTable().entries;
+    const std::uint8_t *bounds[kLanes + 1];
+    bounds[0] = data;
+    for (int k = 1; k <= kLanes; ++k) {
+        const std::uint8_t *bound = data + k * kLaneSize;
+        for (int i = 0; i < 3 && (*bound & 0xC0) == 0x80; ++i) {
+            ++bound; // a stretch starts with a character
+        }
+        if ((*bound & 0xC0) == 0x80) {
+            return 0;
+        }
+        bounds[k] = bound;
+    }
+    const std::uint8_t *p[kLanes];
+    std::uint32_t upper[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        p[k] = bounds[k];
+        upper[k] = k == 0 ? upperNext : CaseWalk<Mode>::upperAfter(bounds[k][-1]);
+    }
+    std::uint32_t seen = 0;
+    auto step = [&](int k) {
+        const std::uint32_t entry = entries[upper[k] * kCharUpper | p[k][0] << 8 | p[k][1]];
+        const std::uint32_t length = (entry >> kCharLengthShift) & 3;
+        char *at = out + (p[k] - data);
+        at[0] = static_cast<char>(entry);
+        at[length - 1] = static_cast<char>(entry >> 8);
+        p[k] += length;
+        seen |= entry;
+        if constexpr (!CaseWalk<Mode>::kUniform) {
+            upper[k] = (entry >> kCharSeparatorShift) & 1;
+        }
+    };
+    static_assert(kLanes == 4);
+    while (p[0] < bounds[1] && p[1] < bounds[2] && p[2] < bounds[3] && p[3] < bounds[4]) {
+        step(0);
+        step(1);
+        step(2);
+        step(3);
+        if (seen & kCharNeedsCheck) {
+            return 0;
+        }
+    }
+    for (int k = 0; k < kLanes; ++k) {
+        while (p[k] < bounds[k + 1]) {
+            step(k);
+        }
+        if ((seen & kCharNeedsCheck) || p[k] != bounds[k + 1]) {
+            return 0;
+        }
+    }
+    upperNext = upper[kLanes - 1];
+    return bounds[kLanes] - data;
+}
+
 template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data, qsizetype size) {
     const auto *begin = reinterpret_cast<const std::uint8_t *>(data);
     const auto *p = begin;
@@ -156,6 +223,7 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
     char *out = m_out;
     bool upperNext = m_upperNext;
     Utf8Check::Status status = Utf8Check::Valid;
+    const std::uint8_t *lanesFrom = p; // where the lanes may try again after a failure
     while (p < end) {
         if (out - m_buffer.get() >= kOutputChunk / 2) {
             m_sink(m_buffer.get(), out - m_buffer.get());
@@ -167,14 +235,26 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
         // strict decoder, and so is a character that `stop` would cut.
         // Upper and lower case leave the first character of sentence case to the decoder.
         if (!CaseWalk<Mode>::kUniform || upperNext == CaseWalk<Mode>::upperAfter(0)) {
-            qsizetype count = (stop < end ? stop : end - 1) - p;
+            if (p >= lanesFrom) {
+                while (stop - p > kLanesBlock) {
+                    const qsizetype done = ConvertLanes<Mode>(p, out, upperNext);
+                    if (done == 0) {
+                        lanesFrom = p + kLanesBlock; // this block goes the slower way
+                        break;
+                    }
+                    p += done;
+                    out += done;
+                }
+            }
+            const auto *pairsStop = p < lanesFrom && lanesFrom < stop ? lanesFrom : stop;
+            qsizetype count = (pairsStop < end ? pairsStop : end - 1) - p;
             if (count > 0 && p[count - 1] >= 0xC0) {
                 --count;
             }
             const qsizetype done = ConvertPairs<Mode>(p, count, out, upperNext);
             p += done;
             out += done;
-            if (p >= stop) {
+            if (p >= pairsStop) {
                 continue;
             }
         }

@@ -42,7 +42,39 @@ std::unique_ptr<PairTable> BuildPairTable() {
     return table;
 }
 
+void FillCharHalf(std::uint32_t *half, const char16_t (&mapping)[0x10000]) {
+    for (unsigned first = 0; first < 256; ++first) {
+        for (unsigned second = 0; second < 256; ++second) {
+            std::uint32_t entry = kCharNeedsCheck | 1u << kCharLengthShift;
+            if (first < 0x80) {
+                const std::uint32_t mapped = mapping[first]; // ASCII maps to ASCII
+                entry = mapped | mapped << 8 | 1u << kCharLengthShift |
+                        std::uint32_t(IsWordSeparator(first)) << kCharSeparatorShift;
+            } else if (IsTwoByteLead(first) && IsContinuation(second)) {
+                const std::uint32_t mapped = mapping[(first & 0x1F) << 6 | (second & 0x3F)];
+                if (mapped >= 0x80 && mapped < 0x800) {
+                    entry = (0xC0 | mapped >> 6) | (0x80 | (mapped & 0x3F)) << 8 |
+                            2u << kCharLengthShift;
+                }
+            }
+            half[first << 8 | second] = entry;
+        }
+    }
+}
+
+std::unique_ptr<CharTable> BuildCharTable() {
+    auto table = std::make_unique<CharTable>();
+    FillCharHalf(table->entries, Tables().lowerBmp);
+    FillCharHalf(table->entries + kCharUpper, Tables().upperBmp);
+    return table;
+}
+
 } // namespace
+
+const CharTable &CaseCharTable() {
+    static const std::unique_ptr<CharTable> table = BuildCharTable();
+    return *table;
+}
 
 const PairTable &CasePairTable() {
     static const std::unique_ptr<PairTable> table = BuildPairTable();

@@ -23,3 +23,22 @@ struct PairTable {
 const PairTable &CasePairTable();
 
 } // namespace lettrova
+
+namespace lettrova {
+
+// The same mapping a character at a time, for walking several stretches of text side by side.
+// Indexed by kCharUpper (upper case, else lower) | first byte << 8 | second byte. Each entry
+// holds the character's converted first and last byte (the same byte for ASCII), its length,
+// whether it separates words, and kCharNeedsCheck (its length then reads 1) where the strict
+// decoder must take over, as for the pair table.
+inline constexpr unsigned kCharUpper = 0x10000;
+inline constexpr std::uint32_t kCharNeedsCheck = 1u << 19;
+inline constexpr unsigned kCharLengthShift = 16;
+inline constexpr unsigned kCharSeparatorShift = 18;
+
+struct CharTable {
+    std::uint32_t entries[2 * kCharUpper];
+};
+const CharTable &CaseCharTable();
+
+} // namespace lettrova
