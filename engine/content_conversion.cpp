@@ -16,6 +16,10 @@
 #include <new>
 #include <type_traits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace lettrova {
 namespace {
 
@@ -33,6 +37,50 @@ template <char First, char Last> std::uint64_t SwapCaseInRange(std::uint64_t wor
     return word ^ (((atLeastFirst & ~aboveLast) & kHighBits) >> 2);
 }
 
+// Converts the case of the ASCII bytes at the start of `data` in place, 32 at a time, and
+// returns how many it converted: it stops before fewer than 32 bytes or a stretch of 32 that
+// holds a byte above 7F.
+template <CaseMode Mode> qsizetype SwapAsciiCase(std::uint8_t *data, qsizetype size) {
+    static_assert(Mode == CaseMode::Upper || Mode == CaseMode::Lower);
+    constexpr char kFirst = Mode == CaseMode::Upper ? 'a' : 'A';
+    constexpr char kLast = Mode == CaseMode::Upper ? 'z' : 'Z';
+    qsizetype done = 0;
+#ifdef __SSE2__
+    // Signed comparisons suffice: the bytes compared are ASCII.
+    const __m128i beforeFirst = _mm_set1_epi8(kFirst - 1);
+    const __m128i afterLast = _mm_set1_epi8(kLast + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    auto swap = [&](__m128i bytes) {
+        const __m128i letters =
+            _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeFirst), _mm_cmplt_epi8(bytes, afterLast));
+        return _mm_xor_si128(bytes, _mm_and_si128(letters, caseBit));
+    };
+    for (; size - done >= 32; done += 32) {
+        auto *at = reinterpret_cast<__m128i *>(data + done);
+        const __m128i first = _mm_loadu_si128(at);
+        const __m128i second = _mm_loadu_si128(at + 1);
+        if (_mm_movemask_epi8(_mm_or_si128(first, second)) != 0) {
+            break;
+        }
+        _mm_storeu_si128(at, swap(first));
+        _mm_storeu_si128(at + 1, swap(second));
+    }
+#else
+    for (; size - done >= 32; done += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, data + done, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) {
+            break;
+        }
+        for (std::uint64_t &word : words) {
+            word = SwapCaseInRange<kFirst, kLast>(word);
+        }
+        std::memcpy(data + done, words, sizeof words);
+    }
+#endif
+    return done;
+}
+
 // Converts bytes in place by the Windows-1252 tables, which also serve for ASCII. With
 // `asciiOnly` it stops before the first byte above 7F. Returns how many bytes it converted. Upper
 // and lower case take ASCII 32 bytes at a time.
@@ -41,18 +89,9 @@ qsizetype ConvertBytesInPlace(char *data, qsizetype size, bool &upperNext, bool 
     const CaseTables &tables = Tables();
     auto *p = reinterpret_cast<std::uint8_t *>(data);
     auto *end = p + size;
-    if (CaseWalk<Mode>::kUniform && upperNext == CaseWalk<Mode>::upperAfter(0)) {
-        for (; end - p >= 32; p += 32) {
-            std::uint64_t words[4];
-            std::memcpy(words, p, sizeof words);
-            if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) {
-                break;
-            }
-            for (std::uint64_t &word : words) {
-                word = Mode == CaseMode::Upper ? SwapCaseInRange<'a', 'z'>(word)
-                                               : SwapCaseInRange<'A', 'Z'>(word);
-            }
-            std::memcpy(p, words, sizeof words);
+    if constexpr (CaseWalk<Mode>::kUniform) {
+        if (upperNext == CaseWalk<Mode>::upperAfter(0)) {
+            p += SwapAsciiCase<Mode>(p, end - p);
         }
     }
     for (; p < end; ++p) {
