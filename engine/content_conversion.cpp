@@ -4,8 +4,8 @@
 #include "engine/atomic_writer.h"
 #include "engine/case_mapping.h"
 #include "engine/case_walk.h"
+#include "engine/char_table.h"
 #include "engine/input_file.h"
-#include "engine/pair_tables.h"
 
 #include <QChar>
 
@@ -149,42 +149,29 @@ private:
     bool m_upperNext;
 };
 
-// Converts `size` bytes of ASCII and two-byte characters into `out`, each byte on its own by
-// the pair table, and stops before the first byte that needs the strict decoder (always at the
-// start of a character). `data` must start a character and not end inside one, and the byte at
-// `data[size]` must be readable. Returns how many bytes it converted. Whether a byte continues
-// a character varies at random in mixed text, so it selects the entry by arithmetic: a branch
-// would be mispredicted often.
+// Converts ASCII and two-byte characters from the start of `size` bytes into `out` by the
+// character table, and stops before the first character that needs the strict decoder.
+// `data[size]` must be readable, and a lead byte must not end the bytes. Returns how many
+// bytes it converted.
 template <CaseMode Mode>
-qsizetype ConvertPairs(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
-    const std::uint16_t *entries = CasePairTable().entries;
-    // Four bytes: the two before the current one, the current one and the next. At the start
-    // only whether the bytes before separate words counts.
-    const std::uint32_t before = upperNext ? ' ' : 'a';
-    std::uint32_t window = before << 24 | before << 16 | (size > 0 ? data[0] << 8 | data[1] : 0);
+qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
+    const std::uint32_t *entries = CaseCharTable().entries;
+    std::uint32_t upper = upperNext;
     qsizetype i = 0;
-    for (; i < size; ++i) {
-        const std::uint32_t continuing = ((window >> 8) & 0xC0) == 0x80;
-        // A continuation byte pairs with the byte before it, any other with the one after it.
-        const std::uint32_t pair = (window >> (continuing * 8)) & 0xFFFF;
-        std::uint32_t upper;
-        if constexpr (CaseWalk<Mode>::kUniform) {
-            upper = CaseWalk<Mode>::upperAfter(0);
-        } else {
-            // Whether the character before this byte's character separates words.
-            upper = CaseWalk<Mode>::upperAfter((window >> (16 + continuing * 8)) & 0xFF);
-        }
-        const std::uint16_t entry =
-            entries[pair | continuing * kPairContinuing | upper * kPairUpper];
-        if (entry & kPairNeedsCheck) {
+    while (i < size) {
+        const std::uint32_t entry = entries[upper * kCharUpper | data[i] << 8 | data[i + 1]];
+        if (entry & kCharNeedsCheck) {
             break;
         }
+        const std::uint32_t length = (entry >> kCharLengthShift) & 3;
         out[i] = static_cast<char>(entry);
-        window = window << 8 | data[i + 2 <= size ? i + 2 : size];
+        out[i + length - 1] = static_cast<char>(entry >> 8);
+        i += length;
+        if constexpr (!CaseWalk<Mode>::kUniform) {
+            upper = (entry >> kCharSeparatorShift) & 1;
+        }
     }
-    if (i > 0) {
-        upperNext = CaseWalk<Mode>::upperAfter(data[i - 1]); // separators are ASCII
-    }
+    upperNext = upper;
     return i;
 }
 
@@ -269,10 +256,11 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
             out = m_buffer.get();
         }
         const auto *stop = p + qMin<qsizetype>(end - p, kOutputChunk / 4);
-        // ASCII and two-byte characters (Latin, Greek, Cyrillic) in any order, byte by byte.
-        // The pair tables look one byte ahead, so the last byte of the text is left to the
-        // strict decoder, and so is a character that `stop` would cut.
-        // Upper and lower case leave the first character of sentence case to the decoder.
+        // ASCII and two-byte characters (Latin, Greek, Cyrillic) in any order: whole blocks in
+        // lanes, the rest one character after the other. The character table reads two bytes,
+        // so the last byte of the text is left to the strict decoder, and so is a character
+        // that `stop` would cut. Upper and lower case leave the first character of sentence
+        // case to the decoder.
         if (!CaseWalk<Mode>::kUniform || upperNext == CaseWalk<Mode>::upperAfter(0)) {
             if (p >= lanesFrom) {
                 while (stop - p > kLanesBlock) {
@@ -285,15 +273,15 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
                     out += done;
                 }
             }
-            const auto *pairsStop = p < lanesFrom && lanesFrom < stop ? lanesFrom : stop;
-            qsizetype count = (pairsStop < end ? pairsStop : end - 1) - p;
+            const auto *charsStop = p < lanesFrom && lanesFrom < stop ? lanesFrom : stop;
+            qsizetype count = (charsStop < end ? charsStop : end - 1) - p;
             if (count > 0 && p[count - 1] >= 0xC0) {
                 --count;
             }
-            const qsizetype done = ConvertPairs<Mode>(p, count, out, upperNext);
+            const qsizetype done = ConvertChars<Mode>(p, count, out, upperNext);
             p += done;
             out += done;
-            if (p >= pairsStop) {
+            if (p >= charsStop) {
                 continue;
             }
         }
