@@ -8,6 +8,7 @@
 #include "engine/input_file.h"
 
 #include <QChar>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstdint>
@@ -149,24 +150,35 @@ private:
     bool m_upperNext;
 };
 
+// The character table's entry for the character at `at`, read as two bytes whatever its length.
+inline std::uint32_t CharEntry(const std::uint32_t *entries, std::uint32_t upper,
+                               const std::uint8_t *at) {
+    return entries[upper * kCharUpper | qFromBigEndian<quint16>(at)];
+}
+
+// Writes a converted character as two bytes, whatever its length: the second byte of an ASCII
+// character is scrap that the next character overwrites.
+inline void PutCharEntry(char *at, std::uint32_t entry) {
+    const auto bytes = static_cast<quint16>(entry);
+    qToLittleEndian(bytes, at);
+}
+
 // Converts ASCII and two-byte characters from the start of `size` bytes into `out` by the
 // character table, and stops before the first character that needs the strict decoder.
-// `data[size]` must be readable, and a lead byte must not end the bytes. Returns how many
-// bytes it converted.
+// `data[size]` must be readable and `out[size]` writable (it may receive scrap), and a lead
+// byte must not end the bytes. Returns how many bytes it converted.
 template <CaseMode Mode>
 qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
     const std::uint32_t *entries = CaseCharTable().entries;
     std::uint32_t upper = upperNext;
     qsizetype i = 0;
     while (i < size) {
-        const std::uint32_t entry = entries[upper * kCharUpper | data[i] << 8 | data[i + 1]];
+        const std::uint32_t entry = CharEntry(entries, upper, data + i);
         if (entry & kCharNeedsCheck) {
             break;
         }
-        const std::uint32_t length = (entry >> kCharLengthShift) & 3;
-        out[i] = static_cast<char>(entry);
-        out[i + length - 1] = static_cast<char>(entry >> 8);
-        i += length;
+        PutCharEntry(out + i, entry);
+        i += (entry >> kCharLengthShift) & 3;
         if constexpr (!CaseWalk<Mode>::kUniform) {
             upper = (entry >> kCharSeparatorShift) & 1;
         }
@@ -183,45 +195,44 @@ constexpr qsizetype kLanesBlock = kLanes * kLaneSize + 3 * kLanes;
 // Converts ASCII and two-byte characters a character at a time in kLanes stretches side by
 // side: each character's step depends on the one before it, so one stretch alone would leave
 // the processor waiting. Characters keep their length, so every stretch writes where its input
-// lies. `data` must start a character and hold more than kLanesBlock readable bytes. Returns
-// how many bytes it converted, or 0 (having written scrap into `out`) when a character needs
-// the strict decoder.
+// lies. `data` must start a character and hold more than kLanesBlock readable bytes, and `out`
+// as many writable ones. Returns how many bytes it converted, or 0 (having written scrap into
+// `out`) when a character needs the strict decoder.
 template <CaseMode Mode>
 qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
     const std::uint32_t *entries = CaseCharTable().entries;
-    const std::uint8_t *bounds[kLanes + 1];
-    bounds[0] = data;
+    qsizetype bounds[kLanes + 1]; // where each stretch starts, and where the last one ends
+    bounds[0] = 0;
     for (int k = 1; k <= kLanes; ++k) {
-        const std::uint8_t *bound = data + k * kLaneSize;
-        for (int i = 0; i < 3 && (*bound & 0xC0) == 0x80; ++i) {
+        qsizetype bound = k * kLaneSize;
+        for (int i = 0; i < 3 && (data[bound] & 0xC0) == 0x80; ++i) {
             ++bound; // a stretch starts with a character
         }
-        if ((*bound & 0xC0) == 0x80) {
+        if ((data[bound] & 0xC0) == 0x80) {
             return 0;
         }
         bounds[k] = bound;
     }
-    const std::uint8_t *p[kLanes];
+    qsizetype at[kLanes];
+    std::uint32_t upperFirst[kLanes];
     std::uint32_t upper[kLanes];
     for (int k = 0; k < kLanes; ++k) {
-        p[k] = bounds[k];
-        upper[k] = k == 0 ? upperNext : CaseWalk<Mode>::upperAfter(bounds[k][-1]);
+        at[k] = bounds[k];
+        upperFirst[k] = k == 0 ? upperNext : CaseWalk<Mode>::upperAfter(data[bounds[k] - 1]);
+        upper[k] = upperFirst[k];
     }
     std::uint32_t seen = 0;
     auto step = [&](int k) {
-        const std::uint32_t entry = entries[upper[k] * kCharUpper | p[k][0] << 8 | p[k][1]];
-        const std::uint32_t length = (entry >> kCharLengthShift) & 3;
-        char *at = out + (p[k] - data);
-        at[0] = static_cast<char>(entry);
-        at[length - 1] = static_cast<char>(entry >> 8);
-        p[k] += length;
+        const std::uint32_t entry = CharEntry(entries, upper[k], data + at[k]);
+        PutCharEntry(out + at[k], entry);
+        at[k] += (entry >> kCharLengthShift) & 3;
         seen |= entry;
         if constexpr (!CaseWalk<Mode>::kUniform) {
             upper[k] = (entry >> kCharSeparatorShift) & 1;
         }
     };
     static_assert(kLanes == 4);
-    while (p[0] < bounds[1] && p[1] < bounds[2] && p[2] < bounds[3] && p[3] < bounds[4]) {
+    while (at[0] < bounds[1] && at[1] < bounds[2] && at[2] < bounds[3] && at[3] < bounds[4]) {
         step(0);
         step(1);
         step(2);
@@ -231,15 +242,19 @@ qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
         }
     }
     for (int k = 0; k < kLanes; ++k) {
-        while (p[k] < bounds[k + 1]) {
+        while (at[k] < bounds[k + 1]) {
             step(k);
         }
-        if ((seen & kCharNeedsCheck) || p[k] != bounds[k + 1]) {
+        if ((seen & kCharNeedsCheck) || at[k] != bounds[k + 1]) {
             return 0;
         }
     }
+    // A stretch ending in ASCII wrote scrap over the first byte of the next one.
+    for (int k = 1; k < kLanes; ++k) {
+        out[bounds[k]] = static_cast<char>(CharEntry(entries, upperFirst[k], data + bounds[k]));
+    }
     upperNext = upper[kLanes - 1];
-    return bounds[kLanes] - data;
+    return bounds[kLanes];
 }
 
 template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data, qsizetype size) {
