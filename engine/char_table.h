@@ -12,9 +12,12 @@ namespace lettrova {
 // (the length then reads 1): the bytes are no such character, or its mapping has another
 // length in UTF-8.
 inline constexpr unsigned kCharUpper = 0x10000;
-inline constexpr unsigned kCharLengthShift = 16;
-inline constexpr unsigned kCharSeparatorShift = 18;
+// The separator bit is kCharUpper itself: in proper case an entry's bit selects the half for
+// the next character.
+inline constexpr unsigned kCharSeparatorShift = 16;
+inline constexpr unsigned kCharLengthShift = 17;
 inline constexpr std::uint32_t kCharNeedsCheck = 1u << 19;
+static_assert(1u << kCharSeparatorShift == kCharUpper);
 
 struct CharTable {
     std::uint32_t entries[2 * kCharUpper];

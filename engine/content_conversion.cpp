@@ -150,10 +150,11 @@ private:
     bool m_upperNext;
 };
 
-// The character table's entry for the character at `at`, read as two bytes whatever its length.
-inline std::uint32_t CharEntry(const std::uint32_t *entries, std::uint32_t upper,
+// The character table's entry for the character at `at`, read as two bytes whatever its
+// length; `half` is kCharUpper or 0.
+inline std::uint32_t CharEntry(const std::uint32_t *entries, std::uint32_t half,
                                const std::uint8_t *at) {
-    return entries[upper * kCharUpper | qFromBigEndian<quint16>(at)];
+    return entries[half | qFromBigEndian<quint16>(at)];
 }
 
 // Writes a converted character as two bytes, whatever its length: the second byte of an ASCII
@@ -170,20 +171,20 @@ inline void PutCharEntry(char *at, std::uint32_t entry) {
 template <CaseMode Mode>
 qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
     const std::uint32_t *entries = CaseCharTable().entries;
-    std::uint32_t upper = upperNext;
+    std::uint32_t half = upperNext ? kCharUpper : 0;
     qsizetype i = 0;
     while (i < size) {
-        const std::uint32_t entry = CharEntry(entries, upper, data + i);
+        const std::uint32_t entry = CharEntry(entries, half, data + i);
         if (entry & kCharNeedsCheck) {
             break;
         }
         PutCharEntry(out + i, entry);
         i += (entry >> kCharLengthShift) & 3;
         if constexpr (!CaseWalk<Mode>::kUniform) {
-            upper = (entry >> kCharSeparatorShift) & 1;
+            half = entry & kCharUpper; // after a separator, upper case
         }
     }
-    upperNext = upper;
+    upperNext = half != 0;
     return i;
 }
 
@@ -214,21 +215,22 @@ qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
         bounds[k] = bound;
     }
     qsizetype at[kLanes];
-    std::uint32_t upperFirst[kLanes];
-    std::uint32_t upper[kLanes];
+    std::uint32_t firstHalf[kLanes];
+    std::uint32_t half[kLanes];
     for (int k = 0; k < kLanes; ++k) {
         at[k] = bounds[k];
-        upperFirst[k] = k == 0 ? upperNext : CaseWalk<Mode>::upperAfter(data[bounds[k] - 1]);
-        upper[k] = upperFirst[k];
+        const bool upper = k == 0 ? upperNext : CaseWalk<Mode>::upperAfter(data[bounds[k] - 1]);
+        firstHalf[k] = upper ? kCharUpper : 0;
+        half[k] = firstHalf[k];
     }
     std::uint32_t seen = 0;
     auto step = [&](int k) {
-        const std::uint32_t entry = CharEntry(entries, upper[k], data + at[k]);
+        const std::uint32_t entry = CharEntry(entries, half[k], data + at[k]);
         PutCharEntry(out + at[k], entry);
         at[k] += (entry >> kCharLengthShift) & 3;
         seen |= entry;
         if constexpr (!CaseWalk<Mode>::kUniform) {
-            upper[k] = (entry >> kCharSeparatorShift) & 1;
+            half[k] = entry & kCharUpper; // after a separator, upper case
         }
     };
     static_assert(kLanes == 4);
@@ -251,9 +253,9 @@ qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
     }
     // A stretch ending in ASCII wrote scrap over the first byte of the next one.
     for (int k = 1; k < kLanes; ++k) {
-        out[bounds[k]] = static_cast<char>(CharEntry(entries, upperFirst[k], data + bounds[k]));
+        out[bounds[k]] = static_cast<char>(CharEntry(entries, firstHalf[k], data + bounds[k]));
     }
-    upperNext = upper[kLanes - 1];
+    upperNext = half[kLanes - 1] != 0;
     return bounds[kLanes];
 }
 
