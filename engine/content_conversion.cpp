@@ -188,6 +188,14 @@ qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool
     return i;
 }
 
+// GCC would pack the lanes' positions into vector registers, which lengthens the chain from
+// one character to the next by the moves in and out.
+#if defined(__GNUC__) && !defined(__clang__)
+#define LETTROVA_SCALAR_LANES __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define LETTROVA_SCALAR_LANES
+#endif
+
 // How much text the lanes take at a time: kLanes stretches of about kLaneSize bytes each.
 constexpr int kLanes = 4;
 constexpr qsizetype kLaneSize = 512;
@@ -200,7 +208,7 @@ constexpr qsizetype kLanesBlock = kLanes * kLaneSize + 3 * kLanes;
 // as many writable ones. Returns how many bytes it converted, or 0 (having written scrap into
 // `out`) when a character needs the strict decoder.
 template <CaseMode Mode>
-qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
+LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
     const std::uint32_t *entries = CaseCharTable().entries;
     qsizetype bounds[kLanes + 1]; // where each stretch starts, and where the last one ends
     bounds[0] = 0;
