@@ -4,17 +4,22 @@
 #include "engine/atomic_writer.h"
 #include "engine/case_mapping.h"
 #include "engine/case_walk.h"
+#include "engine/char_table.h"
 #include "engine/input_file.h"
 
 #include <QChar>
+#include <QtEndian>
 
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace lettrova {
 namespace {
@@ -33,6 +38,50 @@ template <char First, char Last> std::uint64_t SwapCaseInRange(std::uint64_t wor
     return word ^ (((atLeastFirst & ~aboveLast) & kHighBits) >> 2);
 }
 
+// Converts the case of the ASCII bytes at the start of `data` in place, 32 at a time, and
+// returns how many it converted: it stops before fewer than 32 bytes or a stretch of 32 that
+// holds a byte above 7F.
+template <CaseMode Mode> qsizetype SwapAsciiCase(std::uint8_t *data, qsizetype size) {
+    static_assert(Mode == CaseMode::Upper || Mode == CaseMode::Lower);
+    constexpr char kFirst = Mode == CaseMode::Upper ? 'a' : 'A';
+    constexpr char kLast = Mode == CaseMode::Upper ? 'z' : 'Z';
+    qsizetype done = 0;
+#ifdef __SSE2__
+    // Signed comparisons suffice: the bytes compared are ASCII.
+    const __m128i beforeFirst = _mm_set1_epi8(kFirst - 1);
+    const __m128i afterLast = _mm_set1_epi8(kLast + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    auto swap = [&](__m128i bytes) {
+        const __m128i letters =
+            _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeFirst), _mm_cmplt_epi8(bytes, afterLast));
+        return _mm_xor_si128(bytes, _mm_and_si128(letters, caseBit));
+    };
+    for (; size - done >= 32; done += 32) {
+        auto *at = reinterpret_cast<__m128i *>(data + done);
+        const __m128i first = _mm_loadu_si128(at);
+        const __m128i second = _mm_loadu_si128(at + 1);
+        if (_mm_movemask_epi8(_mm_or_si128(first, second)) != 0) {
+            break;
+        }
+        _mm_storeu_si128(at, swap(first));
+        _mm_storeu_si128(at + 1, swap(second));
+    }
+#else
+    for (; size - done >= 32; done += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, data + done, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) {
+            break;
+        }
+        for (std::uint64_t &word : words) {
+            word = SwapCaseInRange<kFirst, kLast>(word);
+        }
+        std::memcpy(data + done, words, sizeof words);
+    }
+#endif
+    return done;
+}
+
 // Converts bytes in place by the Windows-1252 tables, which also serve for ASCII. With
 // `asciiOnly` it stops before the first byte above 7F. Returns how many bytes it converted. Upper
 // and lower case take ASCII 32 bytes at a time.
@@ -41,18 +90,9 @@ qsizetype ConvertBytesInPlace(char *data, qsizetype size, bool &upperNext, bool 
     const CaseTables &tables = Tables();
     auto *p = reinterpret_cast<std::uint8_t *>(data);
     auto *end = p + size;
-    if (CaseWalk<Mode>::kUniform && upperNext == CaseWalk<Mode>::upperAfter(0)) {
-        for (; end - p >= 32; p += 32) {
-            std::uint64_t words[4];
-            std::memcpy(words, p, sizeof words);
-            if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) {
-                break;
-            }
-            for (std::uint64_t &word : words) {
-                word = Mode == CaseMode::Upper ? SwapCaseInRange<'a', 'z'>(word)
-                                               : SwapCaseInRange<'A', 'Z'>(word);
-            }
-            std::memcpy(p, words, sizeof words);
+    if constexpr (CaseWalk<Mode>::kUniform) {
+        if (upperNext == CaseWalk<Mode>::upperAfter(0)) {
+            p += SwapAsciiCase<Mode>(p, end - p);
         }
     }
     for (; p < end; ++p) {
@@ -64,18 +104,6 @@ qsizetype ConvertBytesInPlace(char *data, qsizetype size, bool &upperNext, bool 
         upperNext = CaseWalk<Mode>::upperAfter(byte);
     }
     return reinterpret_cast<char *>(p) - data;
-}
-
-// True when fewer than one byte in 16 is above 7F.
-bool IsMostlyAscii(const std::uint8_t *p, const std::uint8_t *end) {
-    qsizetype high = 0;
-    const qsizetype size = end - p;
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        high += std::popcount(word & kHighBits);
-    }
-    return high * 16 < size;
 }
 
 inline char *PutUtf8(char32_t code, char *out) {
@@ -122,68 +150,165 @@ private:
     bool m_upperNext;
 };
 
+// The character table's entry for the character at `at`, read as two bytes whatever its
+// length; `half` is kCharUpper or 0.
+inline std::uint32_t CharEntry(const std::uint32_t *entries, std::uint32_t half,
+                               const std::uint8_t *at) {
+    return entries[half | qFromBigEndian<quint16>(at)];
+}
+
+// Writes a converted character as two bytes, whatever its length: the second byte of an ASCII
+// character is scrap that the next character overwrites.
+inline void PutCharEntry(char *at, std::uint32_t entry) {
+    const auto bytes = static_cast<quint16>(entry);
+    qToLittleEndian(bytes, at);
+}
+
+// Converts ASCII and two-byte characters from the start of `size` bytes into `out` by the
+// character table, and stops before the first character that needs the strict decoder.
+// `data[size]` must be readable and `out[size]` writable (it may receive scrap), and a lead
+// byte must not end the bytes. Returns how many bytes it converted.
+template <CaseMode Mode>
+qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
+    const std::uint32_t *entries = CaseCharTable().entries;
+    std::uint32_t half = upperNext ? kCharUpper : 0;
+    qsizetype i = 0;
+    while (i < size) {
+        const std::uint32_t entry = CharEntry(entries, half, data + i);
+        if (entry & kCharNeedsCheck) {
+            break;
+        }
+        PutCharEntry(out + i, entry);
+        i += (entry >> kCharLengthShift) & 3;
+        if constexpr (!CaseWalk<Mode>::kUniform) {
+            half = entry & kCharUpper; // after a separator, upper case
+        }
+    }
+    upperNext = half != 0;
+    return i;
+}
+
+// GCC would pack the lanes' positions into vector registers, which lengthens the chain from
+// one character to the next by the moves in and out.
+#if defined(__GNUC__) && !defined(__clang__)
+#define LETTROVA_SCALAR_LANES __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define LETTROVA_SCALAR_LANES
+#endif
+
+// How much text the lanes take at a time: kLanes stretches of about kLaneSize bytes each.
+constexpr int kLanes = 4;
+constexpr qsizetype kLaneSize = 512;
+constexpr qsizetype kLanesBlock = kLanes * kLaneSize + 3 * kLanes;
+
+// Converts ASCII and two-byte characters a character at a time in kLanes stretches side by
+// side: each character's step depends on the one before it, so one stretch alone would leave
+// the processor waiting. Characters keep their length, so every stretch writes where its input
+// lies. `data` must start a character and hold more than kLanesBlock readable bytes, and `out`
+// as many writable ones. Returns how many bytes it converted, or 0 (having written scrap into
+// `out`) when a character needs the strict decoder.
+template <CaseMode Mode>
+LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
+    const std::uint32_t *entries = CaseCharTable().entries;
+    qsizetype bounds[kLanes + 1]; // where each stretch starts, and where the last one ends
+    bounds[0] = 0;
+    for (int k = 1; k <= kLanes; ++k) {
+        qsizetype bound = k * kLaneSize;
+        for (int i = 0; i < 3 && (data[bound] & 0xC0) == 0x80; ++i) {
+            ++bound; // a stretch starts with a character
+        }
+        if ((data[bound] & 0xC0) == 0x80) {
+            return 0;
+        }
+        bounds[k] = bound;
+    }
+    qsizetype at[kLanes];
+    std::uint32_t firstHalf[kLanes];
+    std::uint32_t half[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        at[k] = bounds[k];
+        const bool upper = k == 0 ? upperNext : CaseWalk<Mode>::upperAfter(data[bounds[k] - 1]);
+        firstHalf[k] = upper ? kCharUpper : 0;
+        half[k] = firstHalf[k];
+    }
+    std::uint32_t seen = 0;
+    auto step = [&](int k) {
+        const std::uint32_t entry = CharEntry(entries, half[k], data + at[k]);
+        PutCharEntry(out + at[k], entry);
+        at[k] += (entry >> kCharLengthShift) & 3;
+        seen |= entry;
+        if constexpr (!CaseWalk<Mode>::kUniform) {
+            half[k] = entry & kCharUpper; // after a separator, upper case
+        }
+    };
+    static_assert(kLanes == 4);
+    while (at[0] < bounds[1] && at[1] < bounds[2] && at[2] < bounds[3] && at[3] < bounds[4]) {
+        step(0);
+        step(1);
+        step(2);
+        step(3);
+        if (seen & kCharNeedsCheck) {
+            return 0;
+        }
+    }
+    for (int k = 0; k < kLanes; ++k) {
+        while (at[k] < bounds[k + 1]) {
+            step(k);
+        }
+        if ((seen & kCharNeedsCheck) || at[k] != bounds[k + 1]) {
+            return 0;
+        }
+    }
+    // A stretch ending in ASCII wrote scrap over the first byte of the next one.
+    for (int k = 1; k < kLanes; ++k) {
+        out[bounds[k]] = static_cast<char>(CharEntry(entries, firstHalf[k], data + bounds[k]));
+    }
+    upperNext = half[kLanes - 1] != 0;
+    return bounds[kLanes];
+}
+
 template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data, qsizetype size) {
-    const CaseTables &tables = Tables();
     const auto *begin = reinterpret_cast<const std::uint8_t *>(data);
     const auto *p = begin;
     const auto *end = p + size;
     char *out = m_out;
     bool upperNext = m_upperNext;
     Utf8Check::Status status = Utf8Check::Valid;
+    const std::uint8_t *lanesFrom = p; // where the lanes may try again after a failure
     while (p < end) {
         if (out - m_buffer.get() >= kOutputChunk / 2) {
             m_sink(m_buffer.get(), out - m_buffer.get());
             out = m_buffer.get();
         }
         const auto *stop = p + qMin<qsizetype>(end - p, kOutputChunk / 4);
-        // ASCII and two-byte characters (Latin, Greek, Cyrillic) mixed in any order, with few
-        // branches. It reads two bytes at a time, so it ends one byte before the end. Runs of
-        // ASCII go eight bytes at a time, but only in a stretch that is mostly ASCII: elsewhere
-        // the test for a run costs more than it saves.
-        const auto *fastStop = stop < end ? stop : end - 1;
-        auto fastLoop = [&](auto asciiRuns) {
-            while (p < fastStop) {
-                if constexpr (decltype(asciiRuns)::value) {
-                    if (upperNext == CaseWalk<Mode>::upperAfter(0) && p[0] < 0x80) {
-                        const auto *runStart = p;
-                        std::uint64_t word;
-                        while (stop - p >= 8 && (std::memcpy(&word, p, 8), !(word & kHighBits))) {
-                            word = Mode == CaseMode::Upper ? SwapCaseInRange<'a', 'z'>(word)
-                                                           : SwapCaseInRange<'A', 'Z'>(word);
-                            std::memcpy(out, &word, 8);
-                            p += 8;
-                            out += 8;
-                        }
-                        if (p != runStart) {
-                            continue;
-                        }
+        // ASCII and two-byte characters (Latin, Greek, Cyrillic) in any order: whole blocks in
+        // lanes, the rest one character after the other. The character table reads two bytes,
+        // so the last byte of the text is left to the strict decoder, and so is a character
+        // that `stop` would cut. Upper and lower case leave the first character of sentence
+        // case to the decoder.
+        if (!CaseWalk<Mode>::kUniform || upperNext == CaseWalk<Mode>::upperAfter(0)) {
+            if (p >= lanesFrom) {
+                while (stop - p > kLanesBlock) {
+                    const qsizetype done = ConvertLanes<Mode>(p, out, upperNext);
+                    if (done == 0) {
+                        lanesFrom = p + kLanesBlock; // this block goes the slower way
+                        break;
                     }
+                    p += done;
+                    out += done;
                 }
-                const unsigned lead = p[0];
-                const unsigned trail = p[1];
-                const bool twoBytes = lead - 0xC2u <= 0xDFu - 0xC2u && (trail & 0xC0u) == 0x80u;
-                if (lead >= 0x80 && !twoBytes) {
-                    return;
-                }
-                const char32_t code = twoBytes ? ((lead & 0x1Fu) << 6) | (trail & 0x3Fu) : lead;
-                const char16_t mapped = upperNext ? tables.upperBmp[code] : tables.lowerBmp[code];
-                if (mapped >= 0x800) {
-                    return;
-                }
-                out[0] = static_cast<char>(mapped < 0x80 ? mapped : 0xC0u | (mapped >> 6));
-                out[1] = static_cast<char>(0x80u | (mapped & 0x3Fu));
-                out += mapped < 0x80 ? 1 : 2;
-                p += twoBytes ? 2 : 1;
-                upperNext = CaseWalk<Mode>::upperAfter(code);
             }
-        };
-        if (CaseWalk<Mode>::kUniform && IsMostlyAscii(p, stop)) {
-            fastLoop(std::true_type());
-        } else {
-            fastLoop(std::false_type());
-        }
-        if (p >= stop) {
-            continue;
+            const auto *charsStop = p < lanesFrom && lanesFrom < stop ? lanesFrom : stop;
+            qsizetype count = (charsStop < end ? charsStop : end - 1) - p;
+            if (count > 0 && p[count - 1] >= 0xC0) {
+                --count;
+            }
+            const qsizetype done = ConvertChars<Mode>(p, count, out, upperNext);
+            p += done;
+            out += done;
+            if (p >= charsStop) {
+                continue;
+            }
         }
         // Any other character, checked strictly.
         const int length = Utf8SequenceLength(p, end);

@@ -36,6 +36,8 @@ InputFile::InputFile(const QString &path) {
                                               : QStringLiteral("Not a regular file"));
     }
     m_size = status.st_size;
+    // Files are read once from start to end: the kernel may read ahead further.
+    posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 InputFile::~InputFile() {

@@ -1,0 +1,44 @@
+#include "engine/char_table.h"
+
+#include "engine/case_mapping.h"
+
+#include <memory>
+
+namespace lettrova {
+namespace {
+
+void FillHalf(std::uint32_t *half, const char16_t (&mapping)[0x10000]) {
+    for (unsigned first = 0; first < 256; ++first) {
+        for (unsigned second = 0; second < 256; ++second) {
+            std::uint32_t entry = kCharNeedsCheck | 1u << kCharLengthShift;
+            if (first < 0x80) {
+                const std::uint32_t mapped = mapping[first]; // ASCII maps to ASCII
+                entry = mapped | mapped << 8 | 1u << kCharLengthShift |
+                        std::uint32_t(IsWordSeparator(first)) << kCharSeparatorShift;
+            } else if (first >= 0xC2 && first <= 0xDF && (second & 0xC0) == 0x80) {
+                const std::uint32_t mapped = mapping[(first & 0x1F) << 6 | (second & 0x3F)];
+                if (mapped >= 0x80 && mapped < 0x800) {
+                    entry = (0xC0 | mapped >> 6) | (0x80 | (mapped & 0x3F)) << 8 |
+                            2u << kCharLengthShift;
+                }
+            }
+            half[first << 8 | second] = entry;
+        }
+    }
+}
+
+std::unique_ptr<CharTable> BuildCharTable() {
+    auto table = std::make_unique<CharTable>();
+    FillHalf(table->entries, Tables().lowerBmp);
+    FillHalf(table->entries + kCharUpper, Tables().upperBmp);
+    return table;
+}
+
+} // namespace
+
+const CharTable &CaseCharTable() {
+    static const std::unique_ptr<CharTable> table = BuildCharTable();
+    return *table;
+}
+
+} // namespace lettrova

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace lettrova {
+
+// Case mapping of text made of ASCII and two-byte UTF-8 characters, a character at a time
+// from its first two bytes, without decoding or branching on its length. Indexed by
+// kCharUpper (upper case, else lower) | first byte << 8 | second byte. Each entry holds the
+// character's converted first and last byte (the same byte for ASCII), its length, whether
+// it separates words, and kCharNeedsCheck where the strict decoder must take over instead
+// (the length then reads 1): the bytes are no such character, or its mapping has another
+// length in UTF-8.
+inline constexpr unsigned kCharUpper = 0x10000;
+// The separator bit is kCharUpper itself: in proper case an entry's bit selects the half for
+// the next character.
+inline constexpr unsigned kCharSeparatorShift = 16;
+inline constexpr unsigned kCharLengthShift = 17;
+inline constexpr std::uint32_t kCharNeedsCheck = 1u << 19;
+static_assert(1u << kCharSeparatorShift == kCharUpper);
+
+struct CharTable {
+    std::uint32_t entries[2 * kCharUpper];
+};
+const CharTable &CaseCharTable();
+
+} // namespace lettrova

@@ -1,0 +1,166 @@
+#include "engine/case_modes.h"
+#include "engine/content_conversion.h"
+#include "engine/text_encoding.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <utility>
+#include <vector>
+
+using namespace lettrova;
+
+namespace {
+
+const QByteArray kCrLf("\r\n");
+
+using Range = std::pair<char32_t, char32_t>; // first and last code point
+
+// Two-byte letters whose mappings keep their length: the text the byte converters take fastest.
+const std::vector<Range> kCommon = {
+    {0x00C0, 0x00DE}, {0x00E0, 0x00FE}, {0x0391, 0x03A9}, {0x03B1, 0x03C9}, {0x0400, 0x045F}};
+// Everything else that must come out right: separators, ASCII, two-byte letters that map to
+// one or three bytes or stay ('ı', 'ſ', 'ɐ', 'ȿ', 'ß', 'İ', 'ÿ'), three-byte ones that map
+// to fewer bytes ('K' Kelvin, 'Ω' Ohm), title case, CJK, a byte-order mark, four-byte letters.
+const std::vector<Range> kOther = {
+    {0x0000, 0x0000},   {0x0009, 0x000D},  {0x0020, 0x0020}, {0x0021, 0x007E}, {0x0100, 0x024F},
+    {0x0250, 0x02AF},   {0x0370, 0x03FF},  {0x0400, 0x052F}, {0x0531, 0x0587}, {0x1E00, 0x1FFF},
+    {0x2126, 0x2126},   {0x212A, 0x212B},  {0x2C00, 0x2C7F}, {0x4E00, 0x4E20}, {0xFEFF, 0xFEFF},
+    {0x10400, 0x1044F}, {0x1F600, 0x1F60F}};
+
+// Two-byte letters whose mapping has another length in UTF-8, or none of their own: 'ı' and
+// 'ſ' upper-case to ASCII, 'ȿ', 'ɀ', 'ɐ', 'ɑ', 'ɒ', 'ɥ', 'ɫ', 'ʂ' to three bytes; 'ß' and
+// 'İ' stay; 'ÿ' upper-cases to 'Ÿ' far away.
+const std::vector<Range> kLengthChanging = {
+    {0x0131, 0x0131}, {0x017F, 0x017F}, {0x023F, 0x0240}, {0x0250, 0x0252}, {0x0265, 0x0265},
+    {0x026B, 0x026B}, {0x0282, 0x0282}, {0x00DF, 0x00DF}, {0x0130, 0x0130}, {0x00FF, 0x00FF}};
+
+char32_t Pick(QRandomGenerator &random, const std::vector<Range> &ranges) {
+    const Range &range = ranges.at(random.bounded(int(ranges.size())));
+    return range.first + random.bounded(range.second - range.first + 1);
+}
+
+// Words of common letters or ASCII letters between spaces and line ends; one character in
+// `rareOdds` comes from the other ranges.
+QString RandomText(QRandomGenerator &random, qsizetype length, int rareOdds) {
+    QString text;
+    while (text.size() < length) {
+        const bool ascii = random.bounded(3) == 0;
+        for (int letters = 1 + random.bounded(9); letters > 0; --letters) {
+            char32_t code;
+            if (random.bounded(rareOdds) == 0) {
+                code = Pick(random, random.bounded(2) ? kOther : kLengthChanging);
+            } else if (ascii) {
+                code = random.bounded(2) ? U'a' + random.bounded(26) : U'A' + random.bounded(26);
+            } else {
+                code = Pick(random, kCommon);
+            }
+            text.append(QStringView(QChar::fromUcs4(code)));
+        }
+        text.append(random.bounded(8) == 0 ? u'\n' : u' ');
+    }
+    return text;
+}
+
+QString Reference(const QString &text, CaseMode mode) {
+    switch (mode) {
+    case CaseMode::Upper:
+        return UpperCase(text);
+    case CaseMode::Lower:
+        return LowerCase(text);
+    case CaseMode::Proper:
+        return ProperCase(text);
+    case CaseMode::Sentence:
+        return SentenceCase(text);
+    }
+    return {};
+}
+
+// Bytes that make a text invalid UTF-8 wherever they stand.
+const QList<QByteArray> kInvalid = {
+    "\x80",         "\xBF",         "\xC0\xAF",     "\xC1\x81",
+    "\xC3",         "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+    "\xF5\x80\x80", "\xFF",         "\xCE\xCE"};
+
+} // namespace
+
+// The byte converters against the plain per-character text functions, over long random texts
+// whose characters vary in length and mapping, read in pieces of many sizes.
+class TestUtf8Reference : public QObject {
+    Q_OBJECT
+
+private slots:
+    void matchesTextFunctions_data() {
+        QTest::addColumn<int>("rareOdds");
+        QTest::newRow("common letters, now and then another") << 2000;
+        QTest::newRow("other characters often") << 12;
+        QTest::newRow("other characters only") << 1;
+    }
+    void matchesTextFunctions() {
+        QFETCH(int, rareOdds);
+        QRandomGenerator random(77 + rareOdds);
+        for (int round = 0; round < 12; ++round) {
+            const QString text = RandomText(random, 1 + random.bounded(40000), rareOdds);
+            const QByteArray input = text.toUtf8();
+            const qsizetype pieces[] = {kReadPiece, 1 + random.bounded(7),
+                                        1000 + random.bounded(70000)};
+            for (const CaseMode mode :
+                 {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
+                const QByteArray expected = Reference(text, mode).toUtf8() + kCrLf;
+                for (const qsizetype piece : pieces) {
+                    const QByteArray output = ConvertFileBytes(input, mode, piece);
+                    if (output != expected) {
+                        qsizetype at = 0;
+                        while (at < output.size() && output.at(at) == expected.at(at)) {
+                            ++at;
+                        }
+                        QFAIL(qPrintable(QStringLiteral("mode %1, piece %2: first difference "
+                                                        "at byte %3 of %4")
+                                             .arg(int(mode))
+                                             .arg(piece)
+                                             .arg(at)
+                                             .arg(input.size())));
+                    }
+                }
+            }
+        }
+    }
+
+    // One invalid sequence anywhere, even far into text that converted as UTF-8 so far, makes
+    // the whole file Windows-1252, exactly as when the file is taken whole.
+    void invalidAnywhereFallsBack_data() {
+        QTest::addColumn<int>("rareOdds");
+        QTest::newRow("common letters") << 2000;
+        QTest::newRow("mixed characters") << 12;
+    }
+    void invalidAnywhereFallsBack() {
+        QFETCH(int, rareOdds);
+        QRandomGenerator random(91 + rareOdds);
+        for (int round = 0; round < 20; ++round) {
+            QByteArray input = RandomText(random, 1 + random.bounded(20000), rareOdds).toUtf8();
+            const QByteArray &invalid = kInvalid.at(random.bounded(int(kInvalid.size())));
+            // At the end, or between two characters.
+            qsizetype at = random.bounded(2) ? input.size() : random.bounded(input.size());
+            while (at < input.size() && (static_cast<unsigned char>(input.at(at)) & 0xC0) == 0x80) {
+                ++at;
+            }
+            input.insert(at, invalid);
+            QVERIFY(!IsStrictUtf8(input.constData(), input.size()));
+            for (const CaseMode mode :
+                 {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
+                FileContent whole = ContentOfFileBytes(input);
+                QCOMPARE(whole.encoding, TextEncoding::Windows1252);
+                QByteArray expected;
+                ConvertContent(whole, mode, [&](const char *data, qsizetype size) {
+                    expected.append(data, size);
+                });
+                expected += kCrLf;
+                QCOMPARE(ConvertFileBytes(input, mode), expected);
+                QCOMPARE(ConvertFileBytes(input, mode, 1 + random.bounded(70000)), expected);
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUtf8Reference)
+#include "test_utf8_reference.moc"
