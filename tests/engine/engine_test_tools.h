@@ -1,5 +1,7 @@
 #pragma once
 
+#include "test_files.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -21,9 +23,6 @@ inline QByteArray ReadBytes(const QString &path) {
 }
 
 // Every name in a folder, hidden ones included, so a left-over temporary file shows.
-inline QStringList NamesIn(const QString &folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
+using lettrova::testing::NamesIn;
 
 } // namespace engine_test
