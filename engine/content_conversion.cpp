@@ -6,6 +6,7 @@
 #include "engine/case_walk.h"
 #include "engine/char_table.h"
 #include "engine/input_file.h"
+#include "engine/utf8_blocks.h"
 
 #include <QChar>
 #include <QtEndian>
@@ -282,12 +283,20 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
         }
         const auto *stop = p + qMin<qsizetype>(end - p, kOutputChunk / 4);
         // ASCII and two-byte characters (Latin, Greek, Cyrillic) in any order: whole blocks in
-        // lanes, the rest one character after the other. The character table reads two bytes,
+        // vector registers where the processor allows, else in lanes, the rest one character
+        // after the other. The character table reads two bytes,
         // so the last byte of the text is left to the strict decoder, and so is a character
         // that `stop` would cut. Upper and lower case leave the first character of sentence
         // case to the decoder.
         if (!CaseWalk<Mode>::kUniform || upperNext == CaseWalk<Mode>::upperAfter(0)) {
-            if (p >= lanesFrom) {
+            if (p >= lanesFrom && Utf8BlocksAvailable()) {
+                const qsizetype done = ConvertUtf8Blocks(Mode, p, stop - p, out, upperNext);
+                p += done;
+                out += done;
+                if (stop - p > kUtf8Block) {
+                    lanesFrom = p + kUtf8Block; // this block goes the slower way
+                }
+            } else if (p >= lanesFrom) {
                 while (stop - p > kLanesBlock) {
                     const qsizetype done = ConvertLanes<Mode>(p, out, upperNext);
                     if (done == 0) {

@@ -1,8 +1,10 @@
 #include "engine/case_modes.h"
 #include "engine/content_conversion.h"
 #include "engine/text_encoding.h"
+#include "engine/utf8_blocks.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <utility>
@@ -92,12 +94,20 @@ class TestUtf8Reference : public QObject {
 private slots:
     void matchesTextFunctions_data() {
         QTest::addColumn<int>("rareOdds");
-        QTest::newRow("common letters, now and then another") << 2000;
-        QTest::newRow("other characters often") << 12;
-        QTest::newRow("other characters only") << 1;
+        QTest::addColumn<bool>("blocks");
+        // Where the processor has no vector blocks, both rows take the same path.
+        for (const bool blocks : {true, false}) {
+            const char *path = blocks ? "vector blocks" : "one character at a time";
+            QTest::addRow("common letters, now and then another; %s", path) << 2000 << blocks;
+            QTest::addRow("other characters often; %s", path) << 12 << blocks;
+            QTest::addRow("other characters only; %s", path) << 1 << blocks;
+        }
     }
     void matchesTextFunctions() {
         QFETCH(int, rareOdds);
+        QFETCH(bool, blocks);
+        SetUtf8BlocksEnabled(blocks);
+        const auto restore = qScopeGuard([] { SetUtf8BlocksEnabled(true); });
         QRandomGenerator random(77 + rareOdds);
         for (int round = 0; round < 12; ++round) {
             const QString text = RandomText(random, 1 + random.bounded(40000), rareOdds);
