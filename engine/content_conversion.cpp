@@ -7,6 +7,7 @@
 #include "engine/char_table.h"
 #include "engine/input_file.h"
 #include "engine/utf8_blocks.h"
+#include "engine/write_behind.h"
 
 #include <QChar>
 #include <QtEndian>
@@ -24,6 +25,10 @@
 
 namespace lettrova {
 namespace {
+
+// From this size on, a thread of its own writes the output while the next piece converts: for
+// smaller files, starting it would cost more than it saves.
+constexpr qint64 kWriteBehindFrom = 1024 * 1024;
 
 // Big enough that writes are few, small enough to stay in the processor's cache.
 constexpr qsizetype kOutputChunk = 256 * 1024;
@@ -446,7 +451,18 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
     try {
         // Writing while reading is safe only into a temporary file: a file rewritten in place
         // may be the input itself, and it must not be touched when the read fails.
-        if (!writer.writesInPlace() && input.isSingleByteOrUtf8()) {
+        if (!writer.writesInPlace() && input.isSingleByteOrUtf8() &&
+            input.size() >= kWriteBehindFrom) {
+            WriteBehind behind(writer);
+            const ByteSink toBehind = [&](const char *data, qsizetype size) {
+                behind.write(data, size);
+            };
+            ConvertWhileReading(input, mode, toBehind, [&](qint64 size) {
+                behind.drain();
+                writer.rewind(size);
+            });
+            behind.drain();
+        } else if (!writer.writesInPlace() && input.isSingleByteOrUtf8()) {
             ConvertWhileReading(input, mode, toWriter, [&](qint64 size) { writer.rewind(size); });
         } else {
             FileContent content = input.readWhole();

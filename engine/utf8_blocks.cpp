@@ -19,13 +19,15 @@ std::atomic<bool> blocksEnabled{true};
 
 // The character table cut into byte tables of 64 and 128 entries, the sizes that one byte
 // permute looks up. Index 0 is lower case, 1 upper case.
+constexpr std::uint8_t kNeedsDecoder = 3 << 6;
+
 struct BlockTables {
     alignas(64) std::uint8_t ascii[2][128];
-    // By a two-byte character's lead byte (its low five bits) and its second byte (low six
-    // bits): the converted lead byte, or 0 where the strict decoder must take over.
-    alignas(64) std::uint8_t lead[2][32][64];
-    // The converted second byte.
-    alignas(64) std::uint8_t trail[2][32][64];
+    // By a two-byte character's lead byte (its low five bits), then by its second byte (low
+    // six bits) plus 64 for upper case: the converted character as its second byte's low six
+    // bits, and in the top two bits its lead byte's change plus one (-1, 0 or +1), or 3
+    // where the strict decoder must take over.
+    alignas(64) std::uint8_t twoByte[32][128];
 };
 
 std::unique_ptr<BlockTables> BuildBlockTables() {
@@ -38,9 +40,12 @@ std::unique_ptr<BlockTables> BuildBlockTables() {
         for (unsigned lead = 0; lead < 32; ++lead) {
             for (unsigned trail = 0; trail < 64; ++trail) {
                 const std::uint32_t entry = entries[(0xC0 | lead) << 8 | 0x80 | trail];
-                const bool fits = (entry & kCharNeedsCheck) == 0;
-                tables->lead[upper][lead][trail] = fits ? static_cast<std::uint8_t>(entry) : 0;
-                tables->trail[upper][lead][trail] = fits ? static_cast<std::uint8_t>(entry >> 8) : 0;
+                const int leadChange = int(entry & 0xFF) - int(0xC0 | lead);
+                const bool fits =
+                    (entry & kCharNeedsCheck) == 0 && leadChange >= -1 && leadChange <= 1;
+                tables->twoByte[lead][upper * 64 + trail] =
+                    fits ? static_cast<std::uint8_t>((leadChange + 1) << 6 | (entry >> 8 & 0x3F))
+                         : kNeedsDecoder;
             }
         }
     }
@@ -54,26 +59,18 @@ const BlockTables &SharedBlockTables() {
 
 #define LETTROVA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
-LETTROVA_AVX512 inline __m512i Load(const std::uint8_t *at) { return _mm512_loadu_si512(at); }
+LETTROVA_AVX512 inline __m512i Load(const std::uint8_t *at) {
+    return _mm512_loadu_si512(at);
+}
 
 LETTROVA_AVX512 inline __mmask64 InRange(__m512i bytes, std::uint8_t first, std::uint8_t last) {
     return _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8(char(first))),
                                   _mm512_set1_epi8(char(last - first)));
 }
 
-// Converts the two-byte characters that start at `where` with one lead byte, in one half.
-LETTROVA_AVX512 inline void LookUp(const BlockTables &tables, unsigned half, unsigned lead,
-                                   __mmask64 where, __m512i next, __m512i &leadsOut,
-                                   __m512i &trailsOut) {
-    leadsOut =
-        _mm512_mask_permutexvar_epi8(leadsOut, where, next, Load(tables.lead[half][lead]));
-    trailsOut =
-        _mm512_mask_permutexvar_epi8(trailsOut, where, next, Load(tables.trail[half][lead]));
-}
-
 // Every position i takes the character that starts at i, if any, with the byte after it: one
-// permute per lead byte that occurs in the block finds the converted lead and second bytes,
-// and the second bytes then move one position on. Proper case takes upper case after the
+// permute per lead byte that occurs in the block finds the converted characters, and their
+// second bytes then move one position on. Proper case takes upper case after the
 // word separators (NUL, 9 to 13, space), which are all ASCII, so a position's case follows
 // from the byte before it alone.
 template <CaseMode Walk>
@@ -91,8 +88,9 @@ LETTROVA_AVX512 qsizetype ConvertBlocks(const std::uint8_t *data, qsizetype size
         43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
     const __m512i previous = Load(kPrevious);
     alignas(32) static constexpr std::uint8_t kLeadBytes[32] = {
-        0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF,
-        0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF};
+        0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA,
+        0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5,
+        0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF};
     constexpr qsizetype kForgetLeads = 4096 - 1;
     const __m512i asciiLower[2] = {Load(tables.ascii[0]), Load(tables.ascii[0] + 64)};
     const __m512i asciiUpper[2] = {Load(tables.ascii[1]), Load(tables.ascii[1] + 64)};
@@ -135,19 +133,23 @@ LETTROVA_AVX512 qsizetype ConvertBlocks(const std::uint8_t *data, qsizetype size
                 (leads & ~nextTrails) != 0 || trails != leads << 1) {
                 break;
             }
-            if (leads >> 63) {
-                length = kUtf8Block - 1; // the next block starts with this character
-            }
-            __m512i leadsOut = zero;
-            __m512i trailsOut = zero;
+            // A character cut by the block's end starts the next block.
+            length = kUtf8Block - qsizetype(leads >> 63);
+            __m512i found = zero; // what twoByte holds for each lead byte's character
+            // The merges are ORs, so that the lookups for different lead bytes do not wait
+            // for each other.
             auto lookUpLead = [&](unsigned lead) LETTROVA_AVX512 {
                 const __mmask64 same =
                     _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(char(kLeadBytes[lead])));
+                const std::uint8_t *table = tables.twoByte[lead];
                 if constexpr (kProper) {
-                    LookUp(tables, 0, lead, same & ~upperAt, next, leadsOut, trailsOut);
-                    LookUp(tables, 1, lead, same & upperAt, next, leadsOut, trailsOut);
+                    found = _mm512_ternarylogic_epi64(
+                        found, _mm512_maskz_permutexvar_epi8(same & ~upperAt, next, Load(table)),
+                        _mm512_maskz_permutexvar_epi8(same & upperAt, next, Load(table + 64)),
+                        0xFE);
                 } else {
-                    LookUp(tables, kHalf, lead, same, next, leadsOut, trailsOut);
+                    found = _mm512_or_si512(found, _mm512_maskz_permutexvar_epi8(
+                                                       same, next, Load(table + 64 * kHalf)));
                 }
                 return same;
             };
@@ -162,9 +164,15 @@ LETTROVA_AVX512 qsizetype ConvertBlocks(const std::uint8_t *data, qsizetype size
                 recentLeads |= 1u << lead;
                 missing &= ~lookUpLead(lead);
             }
-            if (_mm512_mask_cmpeq_epi8_mask(leads, leadsOut, zero) != 0) {
-                break; // a mapping with another length
+            const __m512i leadChange = // plus one
+                _mm512_and_si512(_mm512_srli_epi16(found, 6), _mm512_set1_epi8(3));
+            if (_mm512_mask_cmpeq_epi8_mask(leads, leadChange, _mm512_set1_epi8(3)) != 0) {
+                break; // a mapping with another length, or far away
             }
+            const __m512i leadsOut =
+                _mm512_sub_epi8(_mm512_add_epi8(bytes, leadChange), _mm512_set1_epi8(1));
+            const __m512i trailsOut =
+                _mm512_or_si512(_mm512_and_si512(found, _mm512_set1_epi8(0x3F)), trailBits);
             result = _mm512_mask_mov_epi8(result, leads, leadsOut);
             result = _mm512_mask_permutexvar_epi8(result, trails, previous, trailsOut);
         }
@@ -197,7 +205,9 @@ bool Utf8BlocksAvailable() {
 #endif
 }
 
-void SetUtf8BlocksEnabled(bool enabled) { blocksEnabled.store(enabled); }
+void SetUtf8BlocksEnabled(bool enabled) {
+    blocksEnabled.store(enabled);
+}
 
 qsizetype ConvertUtf8Blocks(CaseMode walk, const std::uint8_t *data, qsizetype size, char *out,
                             bool &upperNext) {

@@ -86,6 +86,11 @@ private slots:
         QTest::newRow("utf-8 text")
             << QByteArray("gro\xC3\x9F \xCE\xB1\xCE\xB2 ").repeated(5000) << 20 * 1024;
         QTest::newRow("windows-1252 text") << QByteArray("caf\xE9 ").repeated(10000) << 20 * 1024;
+        // Above a megabyte, a second thread writes; its failure must reach the caller.
+        QTest::newRow("large text") << QByteArray("larger text ").repeated(200000) << (1 << 20);
+        QTest::newRow("large text, windows-1252 after the limit")
+            << QByteArray("ascii ").repeated(250000) + QByteArray("caf\xE9 ").repeated(200000)
+            << (2 << 20);
         QTest::newRow("utf-16 text")
             << QByteArray("\xFF\xFE") + QByteArray("a\0", 2).repeated(20000) << 10 * 1024;
     }

@@ -95,10 +95,13 @@ private slots:
     void largeFiles() {
         QFETCH(QByteArray, tail);
         QFETCH(QByteArray, convertedTail);
-        const QByteArray head = QByteArray("abc def\n").repeated(300 * 1024 / 8);
-        QVERIFY(WriteBytes(path("big.txt"), head + tail));
-        ConvertFile(CaseMode::Upper, path("big.txt"), path("out.txt"));
-        QCOMPARE(ReadBytes(path("out.txt")), head.toUpper() + convertedTail + "\r\n");
+        // Above a megabyte, a second thread writes the output.
+        for (const qsizetype headKib : {300, 1536}) {
+            const QByteArray head = QByteArray("abc def\n").repeated(headKib * 1024 / 8);
+            QVERIFY(WriteBytes(path("big.txt"), head + tail));
+            ConvertFile(CaseMode::Upper, path("big.txt"), path("out.txt"));
+            QCOMPARE(ReadBytes(path("out.txt")), head.toUpper() + convertedTail + "\r\n");
+        }
     }
 
     void sameFileAsInputAndOutput_data() {

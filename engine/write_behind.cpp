@@ -1,0 +1,94 @@
+#include "engine/write_behind.h"
+
+#include "engine/atomic_writer.h"
+
+#include <cstring>
+
+namespace lettrova {
+
+WriteBehind::WriteBehind(AtomicWriter &writer)
+    : m_writer(writer), m_storage(std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize)),
+      m_thread([this] { run(); }) {}
+
+WriteBehind::~WriteBehind() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void WriteBehind::write(const char *data, qsizetype size) {
+    while (size > 0) {
+        const qsizetype count = qMin(size, kBufferSize - m_filled);
+        std::memcpy(m_storage.get() + m_filling * kBufferSize + m_filled, data,
+                    static_cast<size_t>(count));
+        m_filled += count;
+        data += count;
+        size -= count;
+        if (m_filled == kBufferSize) {
+            handOver();
+        }
+    }
+}
+
+void WriteBehind::drain() {
+    if (m_filled > 0) {
+        handOver();
+    }
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_queued == 0; });
+    rethrowFailure();
+}
+
+void WriteBehind::handOver() {
+    std::unique_lock lock(m_mutex);
+    m_sizes[m_filling] = m_filled;
+    ++m_queued;
+    m_changed.notify_all();
+    m_filling = (m_filling + 1) % kBuffers;
+    m_filled = 0;
+    // The next buffer is free once the thread has written all but the ones after it.
+    m_changed.wait(lock, [this] { return m_queued < kBuffers; });
+    rethrowFailure();
+}
+
+void WriteBehind::rethrowFailure() {
+    if (m_failure) {
+        std::rethrow_exception(m_failure);
+    }
+}
+
+void WriteBehind::run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_queued > 0 || m_stop; });
+        if (m_stop) {
+            return;
+        }
+        if (m_failure) {
+            m_queued = 0; // the output has failed: nothing more is written
+            m_changed.notify_all();
+            continue;
+        }
+        const int index = m_next;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            m_writer.write(m_storage.get() + index * kBufferSize, m_sizes[index]);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        m_next = (m_next + 1) % kBuffers;
+        --m_queued;
+        if (failure) {
+            m_failure = failure;
+            m_queued = 0;
+        }
+        m_changed.notify_all();
+    }
+}
+
+} // namespace lettrova

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace lettrova {
+
+class AtomicWriter;
+
+// Passes the bytes written to it on to an AtomicWriter from a thread of its own, so that the
+// kernel copies one piece of a large output into the file while the next piece is converted.
+// The writer's failure comes back to the caller at the next write() or drain().
+class WriteBehind {
+public:
+    explicit WriteBehind(AtomicWriter &writer);
+    // Waits for the thread; bytes not yet passed on are dropped (the caller is failing).
+    ~WriteBehind();
+    WriteBehind(const WriteBehind &) = delete;
+    WriteBehind &operator=(const WriteBehind &) = delete;
+
+    void write(const char *data, qsizetype size);
+    // Returns once every byte written so far is with the writer; only then may the caller use
+    // the writer itself.
+    void drain();
+
+private:
+    static constexpr int kBuffers = 4;
+    static constexpr qsizetype kBufferSize = 256 * 1024;
+
+    void handOver(); // the buffer being filled goes to the thread
+    void rethrowFailure();
+    void run();
+
+    AtomicWriter &m_writer;
+    std::unique_ptr<char[]> m_storage; // kBuffers buffers, used in turn
+    qsizetype m_sizes[kBuffers] = {};
+    int m_filling = 0;      // the caller's side only
+    qsizetype m_filled = 0; // bytes in the buffer being filled
+    std::mutex m_mutex;     // guards what follows
+    std::condition_variable m_changed;
+    int m_next = 0;   // the next buffer the thread writes
+    int m_queued = 0; // full buffers waiting or being written
+    bool m_stop = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread; // last, so that it starts when everything else is ready
+};
+
+} // namespace lettrova
