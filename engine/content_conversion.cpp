@@ -6,6 +6,7 @@
 #include "engine/case_walk.h"
 #include "engine/char_table.h"
 #include "engine/input_file.h"
+#include "engine/piece_reader.h"
 #include "engine/utf8_blocks.h"
 #include "engine/write_behind.h"
 
@@ -26,8 +27,8 @@
 namespace lettrova {
 namespace {
 
-// From this size on, a thread of its own writes the output while the next piece converts: for
-// smaller files, starting it would cost more than it saves.
+// From this size on, a thread of its own reads ahead and another writes the output while a
+// piece converts: for smaller files, starting them would cost more than they save.
 constexpr qint64 kWriteBehindFrom = 1024 * 1024;
 
 // Big enough that writes are few, small enough to stay in the processor's cache.
@@ -369,36 +370,42 @@ void ConvertFrom(FileContent &content, const ByteSink &sink, bool upperFirst) {
 // converted as Windows-1252.
 template <CaseMode Mode>
 void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRewind &rewind,
-                           qsizetype pieceSize, bool upperFirst) {
+                           qsizetype pieceSize, bool upperFirst, bool readAhead) {
     constexpr qsizetype kLongestCut = 3; // bytes of a character that a piece's end may cut
+    static_assert(kLongestCut <= PieceReader::kHeadroom);
     pieceSize = qMax<qsizetype>(1, qMin<qint64>(pieceSize, input.size()));
-    QByteArray piece(pieceSize + kLongestCut, Qt::Uninitialized);
+    PieceReader pieces(input, pieceSize, readAhead);
     bool upperNext = upperFirst;
     qint64 asciiSize = 0; // bytes converted, and written, as ASCII
     std::unique_ptr<Utf8Converter<Mode>> utf8;
-    qsizetype held = 0; // the start of a cut character, moved to the front of the piece
+    char cut[kLongestCut]; // the start of a character cut by the last piece's end
+    qsizetype held = 0;
     bool invalid = false;
-    for (qint64 left = input.size(); left > 0 && !invalid;) {
-        const qsizetype got = input.read(piece.data() + held, qMin<qint64>(left, pieceSize));
+    while (!invalid) {
+        char *data = nullptr;
+        const qsizetype got = pieces.next(data);
         if (got == 0) {
             break;
         }
-        left -= got;
+        data -= held; // into the room before the piece
+        std::memcpy(data, cut, static_cast<size_t>(held));
         const qsizetype size = held + got;
         qsizetype start = 0;
         if (!utf8) {
-            start = ConvertBytesInPlace<Mode>(piece.data(), size, upperNext, true);
-            sink(piece.constData(), start);
+            start = ConvertBytesInPlace<Mode>(data, size, upperNext, true);
+            sink(data, start);
             asciiSize += start;
             if (start == size) {
                 continue;
             }
             utf8 = std::make_unique<Utf8Converter<Mode>>(sink, upperNext);
         }
-        const Utf8Check check = utf8->convert(piece.constData() + start, size - start);
+        const Utf8Check check = utf8->convert(data + start, size - start);
         invalid = check.status == Utf8Check::Invalid;
         held = size - start - check.validSize;
-        std::memmove(piece.data(), piece.constData() + start + check.validSize, held);
+        if (!invalid) {
+            std::memcpy(cut, data + start + check.validSize, static_cast<size_t>(held));
+        }
     }
     if (!utf8) {
         return;
@@ -410,15 +417,15 @@ void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRe
     // Not UTF-8 after all (an invalid byte, or a character cut by the end of the file).
     utf8.reset();
     rewind(asciiSize);
-    input.seek(asciiSize);
-    for (qint64 left = input.size() - asciiSize; left > 0;) {
-        const qsizetype got = input.read(piece.data(), qMin<qint64>(left, pieceSize));
+    pieces.restart(asciiSize);
+    for (;;) {
+        char *data = nullptr;
+        const qsizetype got = pieces.next(data);
         if (got == 0) {
             break;
         }
-        left -= got;
-        ConvertBytesInPlace<Mode>(piece.data(), got, upperNext, false);
-        sink(piece.constData(), got);
+        ConvertBytesInPlace<Mode>(data, got, upperNext, false);
+        sink(data, got);
     }
 }
 
@@ -451,18 +458,19 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
     try {
         // Writing while reading is safe only into a temporary file: a file rewritten in place
         // may be the input itself, and it must not be touched when the read fails.
-        if (!writer.writesInPlace() && input.isSingleByteOrUtf8() &&
-            input.size() >= kWriteBehindFrom) {
+        const bool whileReading = !writer.writesInPlace() && input.isSingleByteOrUtf8();
+        if (whileReading && input.size() >= kWriteBehindFrom) {
             WriteBehind behind(writer);
             const ByteSink toBehind = [&](const char *data, qsizetype size) {
                 behind.write(data, size);
             };
-            ConvertWhileReading(input, mode, toBehind, [&](qint64 size) {
+            const SinkRewind rewind = [&](qint64 size) {
                 behind.drain();
                 writer.rewind(size);
-            });
+            };
+            ConvertWhileReading(input, mode, toBehind, rewind, kReadPiece, true);
             behind.drain();
-        } else if (!writer.writesInPlace() && input.isSingleByteOrUtf8()) {
+        } else if (whileReading) {
             ConvertWhileReading(input, mode, toWriter, [&](qint64 size) { writer.rewind(size); });
         } else {
             FileContent content = input.readWhole();
@@ -476,15 +484,16 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
 }
 
 void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink,
-                         const SinkRewind &rewind, qsizetype pieceSize) {
+                         const SinkRewind &rewind, qsizetype pieceSize, bool readAhead) {
     WithMode(mode, [&](auto walk) {
         constexpr CaseMode kMode = decltype(walk)::value;
         // Sentence case is lower case with an upper-case first character.
         if constexpr (kMode == CaseMode::Sentence) {
-            ConvertWhileReadingIn<CaseMode::Lower>(source, sink, rewind, pieceSize, true);
+            ConvertWhileReadingIn<CaseMode::Lower>(source, sink, rewind, pieceSize, true,
+                                                   readAhead);
         } else {
             ConvertWhileReadingIn<kMode>(source, sink, rewind, pieceSize,
-                                         CaseWalk<kMode>::kUpperFirst);
+                                         CaseWalk<kMode>::kUpperFirst, readAhead);
         }
     });
 }

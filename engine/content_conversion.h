@@ -34,9 +34,11 @@ inline constexpr qsizetype kReadPiece = 256 * 1024;
 
 // Converts a source that is neither empty nor UTF-16 while reading it, piece by piece, so
 // neither the file nor its converted text is ever held whole. May read the source twice and
-// rewind the sink once (when a text that began as UTF-8 turns out not to be).
+// rewind the sink once (when a text that began as UTF-8 turns out not to be). With
+// `readAhead`, a thread of its own reads the next pieces while one converts.
 void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink,
-                         const SinkRewind &rewind, qsizetype pieceSize = kReadPiece);
+                         const SinkRewind &rewind, qsizetype pieceSize = kReadPiece,
+                         bool readAhead = false);
 
 // Exactly what converting a file of these bytes writes, by the same code as a file: the
 // converted text in its output encoding followed by CR LF. `pieceSize` lets tests move the

@@ -16,6 +16,9 @@ namespace {
 // UTF-16 is decoded piece by piece, so the raw file and its UTF-8 never both sit in memory.
 constexpr qsizetype kUtf16Piece = 1024 * 1024;
 
+// Below this, the kernel's usual read-ahead covers the file.
+constexpr qint64 kSequentialFrom = 1024 * 1024;
+
 } // namespace
 
 InputFile::InputFile(const QString &path) {
@@ -36,8 +39,10 @@ InputFile::InputFile(const QString &path) {
                                               : QStringLiteral("Not a regular file"));
     }
     m_size = status.st_size;
-    // Files are read once from start to end: the kernel may read ahead further.
-    posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Large files are read once from start to end: the kernel may read ahead further.
+    if (m_size > kSequentialFrom) {
+        posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
 }
 
 InputFile::~InputFile() {

@@ -148,8 +148,8 @@ LETTROVA_AVX512 qsizetype ConvertBlocks(const std::uint8_t *data, qsizetype size
                         _mm512_maskz_permutexvar_epi8(same & upperAt, next, Load(table + 64)),
                         0xFE);
                 } else {
-                    found = _mm512_or_si512(found, _mm512_maskz_permutexvar_epi8(
-                                                       same, next, Load(table + 64 * kHalf)));
+                    found = _mm512_or_si512(
+                        found, _mm512_maskz_permutexvar_epi8(same, next, Load(table + 64 * kHalf)));
                 }
                 return same;
             };
