@@ -107,13 +107,39 @@ for i in range(20000):
     with open(os.path.join(many, f"f{i:05d}.txt"), "wb") as f:
         f.write(rng.randbytes(4096).translate(table))
 names = [f"in/f{i:05d}.txt" for i in range(20000)]
-loop = ("python3 -c 'import os\n"
-        "for n in sorted(os.listdir(\"in\")):\n"
-        "    d = open(\"in/\" + n, encoding=\"utf-8\").read()\n"
-        "    open(\"out/\" + n, \"w\", encoding=\"utf-8\").write(d.upper() + \"\\r\\n\")'")
-python = median_seconds(loop)
-ours = median_seconds([converter, "-m", "upper", "-o", "out", "-q"] + names)
+
+def many_files_medians(commands):
+    """Runs each command once per round, in turn, each time into a new empty folder. Outputs
+    are removed only after all rounds: removing 20,000 files just before a run makes the
+    kernel's inode allocator step over the freed inodes, a cost that depends on what ran
+    before and not on the program measured."""
+    times = {label: [] for label in commands}
+    subprocess.run(["sync"], check=True)
+    for round_ in range(runs):
+        for label, make_command in commands.items():
+            folder = f"many-{label}-{len(times[label])}"
+            os.mkdir(os.path.join(work, folder))
+            start = time.perf_counter()
+            subprocess.run(make_command(folder), check=True, cwd=work)
+            times[label].append(time.perf_counter() - start)
+    for label in commands:
+        for i in range(runs):
+            shutil.rmtree(os.path.join(work, f"many-{label}-{i}"), ignore_errors=True)
+    return {label: statistics.median(values) for label, values in times.items()}
+
+loop = ("import os, sys\n"
+        "for n in sorted(os.listdir('in')):\n"
+        "    d = open('in/' + n, encoding='utf-8').read()\n"
+        "    open(sys.argv[1] + '/' + n, 'w', encoding='utf-8').write(d.upper() + '\\r\\n')\n")
+medians = many_files_medians({
+    "python": lambda folder: ["python3", "-c", loop, folder],
+    "ours": lambda folder: [converter, "-m", "upper", "-o", folder, "-q"] + names,
+    "cp": lambda folder: ["cp", "-r", "in", folder + "/in"],
+})
+python, ours, copy = medians["python"], medians["ours"], medians["cp"]
 show("Python loop (read, upper, write)", python)
 show("lettrova upper, one run", ours)
+show("cp -r (creating the files, nothing else)", copy)
 print(f"  ratio to the Python loop {ours / python:5.2f}   (target <= 0.25)")
+print(f"  cp -r to the Python loop {copy / python:5.2f}   (the least any program writing these files needs)")
 PY
