@@ -1,19 +1,20 @@
 #include "app/failure.h"
 #include "folders/directory_reader.h"
 #include "folders/folder_scan.h"
+#include "folders/listed_folders.h"
 #include "folders/native_names.h"
 #include "folders/wildcard.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lettrova {
-namespace {
 
-// IsOpenableFile(folder + name) for an entry of an open folder. The directory's own entry type
-// answers for ordinary files; links and entries of unknown type are followed.
-bool IsOpenableEntry(const native::DirectoryReader &reader, const dirent &entry, bool searchable) {
+namespace native {
+
+bool IsOpenableEntry(const DirectoryReader &reader, const dirent &entry, bool searchable) {
     switch (entry.d_type) {
     case DT_REG:
         return searchable;
@@ -28,7 +29,11 @@ bool IsOpenableEntry(const native::DirectoryReader &reader, const dirent &entry,
     }
 }
 
-} // namespace
+bool IsSearchable(const DirectoryReader &reader) {
+    return ::faccessat(reader.descriptor(), ".", X_OK, AT_EACCESS) == 0;
+}
+
+} // namespace native
 
 QStringList GetFolderFiles(const QString &folder, const QString &pattern) {
     QString base = folder;
@@ -41,7 +46,7 @@ QStringList GetFolderFiles(const QString &folder, const QString &pattern) {
     }
     // The status of an entry can be read when the folder may be searched; the directory's own
     // entry type then already says "regular file", and a path walk per file would only repeat it.
-    const bool searchable = ::faccessat(reader.descriptor(), ".", X_OK, AT_EACCESS) == 0;
+    const bool searchable = native::IsSearchable(reader);
     const WildcardPattern wildcard(pattern);
     QStringList names;
     int error = 0;
@@ -53,12 +58,29 @@ QStringList GetFolderFiles(const QString &folder, const QString &pattern) {
         if (!name || !wildcard.matches(*name)) {
             continue;
         }
-        if (IsOpenableEntry(reader, *entry, searchable)) {
+        if (native::IsOpenableEntry(reader, *entry, searchable)) {
             names.append(*name);
         }
     }
     if (error != 0) {
         throw Failure(SystemErrorText(error));
+    }
+    return names;
+}
+
+QStringList FolderFilesOf(const ListedFolder &folder, const QString &pattern) {
+    if (!folder.listed) {
+        return GetFolderFiles(folder.path, pattern);
+    }
+    if (pattern == QLatin1String("*.*")) {
+        return folder.files; // every name matches
+    }
+    const WildcardPattern wildcard(pattern);
+    QStringList names;
+    for (const QString &name : folder.files) {
+        if (wildcard.matches(name)) {
+            names.append(name);
+        }
     }
     return names;
 }

@@ -2,12 +2,15 @@
 #include "app/pending_events.h"
 #include "filelist/path_tools.h"
 #include "folders/folder_scan.h"
+#include "folders/listed_folders.h"
 
 namespace lettrova {
 namespace {
 
-// GetFolderFiles keeps only the names that pass IsOpenableFile, tested a moment earlier on the
-// same path; testing them again here would only add a second path walk per file.
+// The scan keeps each folder's file names while it lists the folder for sub-folders, and the
+// names come from there (FolderFilesOf), so each folder is read once. Those names passed
+// IsOpenableFile's test during the scan; testing them again here would only add a second path
+// walk per file.
 //
 // Only a name beginning with "." can be hidden, so only such a file's attributes are read.
 bool IsHiddenArchiveOnly(const QString &path, const QString &name) {
@@ -25,16 +28,16 @@ QString CleanPath(const QString &path) {
 void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporter &reporter,
                      const std::function<void(const QString &)> &append) {
     // The root "/" enters as "//"; NormalizeBackslashes makes the added paths single again.
-    QStringList folders{folder + QLatin1Char('/')};
-    GetSubDirectories2016(folders, true, reporter);
-    for (const QString &entry : std::as_const(folders)) {
+    ListedFolders folders{ListedFolder(folder + QLatin1Char('/'))};
+    GetSubDirectoriesWithFiles(folders, true, reporter);
+    for (const ListedFolder &entry : std::as_const(folders)) {
         if (ProgramEndRequested()) {
             return;
         }
-        const QString directory = entry.chopped(1);
+        const QString directory = entry.path.chopped(1);
         QStringList names;
         try {
-            names = GetFolderFiles(directory, pattern);
+            names = FolderFilesOf(entry, pattern);
         } catch (const Failure &) {
             continue; // the folder went away after the scan
         }
@@ -57,18 +60,18 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
 
 void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporter &reporter,
                      GuardedProcedure &steps, const std::function<void(const QString &)> &append) {
-    QStringList folders;
-    steps.run(116, [&] { folders.append(folder + QLatin1Char('/')); });
-    steps.run(118, [&] { GetSubDirectories2016(folders, true, reporter); });
-    for (const QString &entry : std::as_const(folders)) { // [120]
+    ListedFolders folders;
+    steps.run(116, [&] { folders.append(ListedFolder(folder + QLatin1Char('/'))); });
+    steps.run(118, [&] { GetSubDirectoriesWithFiles(folders, true, reporter); });
+    for (const ListedFolder &entry : std::as_const(folders)) { // [120]
         if (ProgramEndRequested()) {
             return;
         }
         QString directory;
-        steps.run(122, [&] { directory = entry.chopped(1); });
+        steps.run(122, [&] { directory = entry.path.chopped(1); });
         // Fresh for every folder: a failed listing must not replay the previous folder's names.
         QStringList names;
-        steps.run(124, [&] { names = GetFolderFiles(directory, pattern); });
+        steps.run(124, [&] { names = FolderFilesOf(entry, pattern); });
         for (const QString &name : std::as_const(names)) { // [126]
             if (steps.test(128, [&] { return name.startsWith(QLatin1Char('~')); })) {
                 continue;
