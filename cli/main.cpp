@@ -29,19 +29,26 @@ BatchOutcome PrintDryRun(const QStringList &list, const QString &outputFolder, i
         cli::Write(stderr, kNoFolderMessage + QLatin1Char('\n'));
         return BatchOutcome::NoFolder;
     }
-    QByteArray line; // one write per line; file names are UTF-8 on this platform
+    // File names are UTF-8 on this platform. The output path is the output folder's bytes and
+    // the file name's, which are the path's bytes after its last "/" (FileNameOfPath): "/" is one
+    // byte in UTF-8 and never part of another character.
+    // Each line goes out in pieces into standard output's own buffer.
+    const QByteArray outputPrefix = (outputFolder + QLatin1Char('/')).toUtf8();
+    const auto put = [](QByteArrayView bytes) {
+        std::fwrite(bytes.data(), 1, static_cast<size_t>(bytes.size()), stdout);
+    };
     for (const QString &input : list) {
         if (input.isEmpty()) {
             cli::WriteError(input + QStringLiteral(": ") + kEmptyItemDescription);
             ++failed;
             continue;
         }
-        line.clear();
-        line += input.toUtf8();
-        line += '\t';
-        line += (outputFolder + QLatin1Char('/') + FileNameOfPath(input)).toUtf8();
-        line += '\n';
-        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+        const QByteArray path = input.toUtf8();
+        put(path);
+        std::fputc('\t', stdout);
+        put(outputPrefix);
+        put(QByteArrayView(path).sliced(path.lastIndexOf('/') + 1));
+        std::fputc('\n', stdout);
     }
     return BatchOutcome::Done;
 }
