@@ -18,9 +18,10 @@ bool IsHiddenArchiveOnly(const QString &path, const QString &name) {
            FileAttributes(path) == attribute::kHidden + attribute::kArchive;
 }
 
-// Without a doubled separator the path is already clean, and most paths have none.
-QString CleanPath(const QString &path) {
-    return path.contains(QLatin1String("//")) ? NormalizeBackslashes(path) : path;
+// Without a doubled separator a path is already clean, and most paths have none. A name holds no
+// "/", so a folder's file paths need cleaning exactly when "folder/" holds a doubled one.
+bool NeedsCleaning(const QString &folderWithSeparator) {
+    return folderWithSeparator.contains(QLatin1String("//"));
 }
 
 } // namespace
@@ -34,18 +35,18 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
         if (ProgramEndRequested()) {
             return;
         }
-        const QString directory = entry.path.chopped(1);
         QStringList names;
         try {
             names = FolderFilesOf(entry, pattern);
         } catch (const Failure &) {
             continue; // the folder went away after the scan
         }
+        const bool needsCleaning = NeedsCleaning(entry.path);
         for (const QString &name : std::as_const(names)) {
             if (name.startsWith(QLatin1Char('~'))) {
                 continue;
             }
-            const QString path = directory + QLatin1Char('/') + name;
+            const QString path = entry.path + name; // the folder path ends in "/"
             try {
                 if (IsHiddenArchiveOnly(path, name)) {
                     continue;
@@ -53,7 +54,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
             } catch (const Failure &) {
                 continue; // its attributes could not be read
             }
-            append(CleanPath(path));
+            append(needsCleaning ? NormalizeBackslashes(path) : path);
         }
     }
 }
@@ -72,6 +73,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
         // Fresh for every folder: a failed listing must not replay the previous folder's names.
         QStringList names;
         steps.run(124, [&] { names = FolderFilesOf(entry, pattern); });
+        const bool needsCleaning = NeedsCleaning(directory + QLatin1Char('/'));
         for (const QString &name : std::as_const(names)) { // [126]
             if (steps.test(128, [&] { return name.startsWith(QLatin1Char('~')); })) {
                 continue;
@@ -79,7 +81,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
             QString path;
             steps.run(130, [&] { path = directory + QLatin1Char('/') + name; });
             if (steps.test(134, [&] { return !IsHiddenArchiveOnly(path, name); })) {
-                append(CleanPath(path));
+                append(needsCleaning ? NormalizeBackslashes(path) : path);
             }
         } // [136]
     }
