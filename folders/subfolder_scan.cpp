@@ -65,6 +65,24 @@ bool IsUnenterable(int attributes) {
     return attributes == 22 || attributes == 1046;
 }
 
+// Whether the folder's attribute value is one that is not entered: 0 and the answer in
+// `unenterable`, or errno of a failed read. Neither such value has the read-only bit, so that bit
+// (an access check of its own) is read only when the other bits make one of them.
+int ReadUnenterable(const QString &path, bool &unenterable) {
+    int attributes = 0;
+    if (const int error = native::ReadAttributesBesideReadOnly(path, attributes); error != 0) {
+        return error;
+    }
+    unenterable = false;
+    if (IsUnenterable(attributes)) {
+        if (const int error = native::ReadAttributes(path, attributes); error != 0) {
+            return error;
+        }
+        unenterable = IsUnenterable(attributes);
+    }
+    return 0;
+}
+
 // Permission denied (70) and path not found (76) remove the folder; other failures do not.
 bool RemovesFolder(int error) {
     return error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR;
@@ -180,14 +198,14 @@ void SubFolderScan::firstPass(FolderEntries &folders, FolderEntries &found) {
         if (!letEventsRun()) { // [114]
             return;
         }
-        int attributes = 0; // [116]
-        if (const int error = native::ReadAttributes(path, attributes); error != 0) {
+        bool unenterable = false; // [116]
+        if (const int error = ReadUnenterable(path, unenterable); error != 0) {
             if (listingRuleInForce) {
                 i = applyListingRule(folders, i, path, error);
                 continue;
             }
             report(SystemErrorText(error), 116); // a failed test counts as passed
-        } else if (IsUnenterable(attributes) && !isRoot(path)) {
+        } else if (unenterable && !isRoot(path)) {
             continue;
         }
         listingRuleInForce = true;
@@ -290,12 +308,11 @@ qsizetype SubFolderScan::secondPass(const FolderEntries &found, qsizetype ownCou
         if (!letEventsRun()) { // [156]
             return folders.size() - before;
         }
-        try { // [158]
-            if (IsUnenterable(FileAttributes(path)) && !isRoot(path)) {
-                continue;
-            }
-        } catch (const Failure &failure) {
-            report(failure.description(), 158); // a failed test counts as passed
+        bool unenterable = false; // [158]
+        if (const int error = ReadUnenterable(path, unenterable); error != 0) {
+            report(SystemErrorText(error), 158); // a failed test counts as passed
+        } else if (unenterable && !isRoot(path)) {
+            continue;
         }
         folders.append(entry); // [160]
     }
