@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace lettrova {
 
@@ -68,20 +69,16 @@ QStringList GetFolderFiles(const QString &folder, const QString &pattern) {
     return names;
 }
 
-QStringList FolderFilesOf(const ListedFolder &folder, const QString &pattern) {
+QStringList TakeFolderFiles(ListedFolder &folder, const QString &pattern) {
     if (!folder.listed) {
         return GetFolderFiles(folder.path, pattern);
     }
+    QStringList names = std::exchange(folder.files, {});
     if (pattern == QLatin1String("*.*")) {
-        return folder.files; // every name matches
+        return names; // every name matches
     }
     const WildcardPattern wildcard(pattern);
-    QStringList names;
-    for (const QString &name : folder.files) {
-        if (wildcard.matches(name)) {
-            names.append(name);
-        }
-    }
+    names.removeIf([&wildcard](const QString &name) { return !wildcard.matches(name); });
     return names;
 }
 

@@ -30,9 +30,10 @@ using ListedFolders = QList<ListedFolder>;
 // full. A folder it did not list (one not walked, or whose listing failed) keeps `listed` false.
 void GetSubDirectoriesWithFiles(ListedFolders &folders, bool recurse, ErrorReporter &reporter);
 
-// GetFolderFiles(folder.path, pattern) from the kept names when the folder was listed;
-// otherwise from a fresh listing (which throws as GetFolderFiles does).
-QStringList FolderFilesOf(const ListedFolder &folder, const QString &pattern);
+// GetFolderFiles(folder.path, pattern) from the kept names when the folder was listed, which
+// the folder then no longer holds (a big tree's names are not all kept twice); otherwise from a
+// fresh listing (which throws as GetFolderFiles does).
+QStringList TakeFolderFiles(ListedFolder &folder, const QString &pattern);
 
 namespace native {
 

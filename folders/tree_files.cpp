@@ -8,7 +8,7 @@ namespace lettrova {
 namespace {
 
 // The scan keeps each folder's file names while it lists the folder for sub-folders, and the
-// names come from there (FolderFilesOf), so each folder is read once. Those names passed
+// names come from there (TakeFolderFiles), so each folder is read once. Those names passed
 // IsOpenableFile's test during the scan; testing them again here would only add a second path
 // walk per file.
 //
@@ -31,13 +31,13 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
     // The root "/" enters as "//"; NormalizeBackslashes makes the added paths single again.
     ListedFolders folders{ListedFolder(folder + QLatin1Char('/'))};
     GetSubDirectoriesWithFiles(folders, true, reporter);
-    for (const ListedFolder &entry : std::as_const(folders)) {
+    for (ListedFolder &entry : folders) {
         if (ProgramEndRequested()) {
             return;
         }
         QStringList names;
         try {
-            names = FolderFilesOf(entry, pattern);
+            names = TakeFolderFiles(entry, pattern);
         } catch (const Failure &) {
             continue; // the folder went away after the scan
         }
@@ -64,7 +64,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
     ListedFolders folders;
     steps.run(116, [&] { folders.append(ListedFolder(folder + QLatin1Char('/'))); });
     steps.run(118, [&] { GetSubDirectoriesWithFiles(folders, true, reporter); });
-    for (const ListedFolder &entry : std::as_const(folders)) { // [120]
+    for (ListedFolder &entry : folders) { // [120]
         if (ProgramEndRequested()) {
             return;
         }
@@ -72,7 +72,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
         steps.run(122, [&] { directory = entry.path.chopped(1); });
         // Fresh for every folder: a failed listing must not replay the previous folder's names.
         QStringList names;
-        steps.run(124, [&] { names = FolderFilesOf(entry, pattern); });
+        steps.run(124, [&] { names = TakeFolderFiles(entry, pattern); });
         const bool needsCleaning = NeedsCleaning(directory + QLatin1Char('/'));
         for (const QString &name : std::as_const(names)) { // [126]
             if (steps.test(128, [&] { return name.startsWith(QLatin1Char('~')); })) {
