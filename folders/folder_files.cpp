@@ -13,9 +13,11 @@
 
 namespace lettrova {
 
-namespace native {
+namespace {
 
-bool IsOpenableEntry(const DirectoryReader &reader, const dirent &entry, bool searchable) {
+// IsOpenableFile(folder + name) for an entry of an open folder. The directory's own entry type
+// answers for ordinary files; links and entries of unknown type are followed.
+bool IsOpenableEntry(const native::DirectoryReader &reader, const dirent &entry, bool searchable) {
     switch (entry.d_type) {
     case DT_REG:
         return searchable;
@@ -29,6 +31,10 @@ bool IsOpenableEntry(const DirectoryReader &reader, const dirent &entry, bool se
         return false; // folders, FIFOs, devices, sockets
     }
 }
+
+} // namespace
+
+namespace native {
 
 bool IsSearchable(const DirectoryReader &reader) {
     return ::faccessat(reader.descriptor(), ".", X_OK, AT_EACCESS) == 0;
@@ -59,7 +65,7 @@ QStringList GetFolderFiles(const QString &folder, const QString &pattern) {
         if (!name || !wildcard.matches(*name)) {
             continue;
         }
-        if (native::IsOpenableEntry(reader, *entry, searchable)) {
+        if (IsOpenableEntry(reader, *entry, searchable)) {
             names.append(*name);
         }
     }

@@ -37,11 +37,6 @@ QStringList TakeFolderFiles(ListedFolder &folder, const QString &pattern);
 
 namespace native {
 
-// True when `entry` of the open `reader` is one GetFolderFiles keeps: a regular file, or a link
-// to one. The directory's own entry type answers for ordinary files, which can be opened when
-// `searchable` (the folder may be searched); links and entries of unknown type are followed.
-bool IsOpenableEntry(const DirectoryReader &reader, const dirent &entry, bool searchable);
-
 // Whether the folder open in `reader` may be searched, so its entries' status can be read.
 bool IsSearchable(const DirectoryReader &reader);
 
