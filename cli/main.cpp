@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <string>
 
 #include <unistd.h>
 
@@ -17,6 +18,20 @@ using namespace lettrova;
 namespace {
 
 enum ExitStatus { kAllConverted = 0, kSomeFailed = 1, kNothingRun = 2 };
+
+// Sets `bytes` to the text's UTF-8 bytes, reusing its room. Most paths are ASCII and are copied
+// unit by unit; any other text takes QString's own conversion.
+void SetUtf8(std::string &bytes, const QString &text) {
+    bytes.clear();
+    for (const QChar unit : text) {
+        if (unit.unicode() >= 0x80) {
+            const QByteArray converted = text.toUtf8();
+            bytes.assign(converted.constData(), static_cast<size_t>(converted.size()));
+            return;
+        }
+        bytes.push_back(static_cast<char>(unit.unicode()));
+    }
+}
 
 // The dry run lists what a run would write, in run order, without the run's progress: the
 // same two checks first, then one line per file with the output path the run would form.
@@ -29,19 +44,26 @@ BatchOutcome PrintDryRun(const QStringList &list, const QString &outputFolder, i
         cli::Write(stderr, kNoFolderMessage + QLatin1Char('\n'));
         return BatchOutcome::NoFolder;
     }
-    QByteArray line; // one write per line; file names are UTF-8 on this platform
+    // File names are UTF-8 on this platform. The output path is the output folder's bytes and
+    // the file name's, which are the path's bytes after its last "/" (FileNameOfPath): "/" is one
+    // byte in UTF-8 and never part of another character. Each line goes out in pieces into
+    // standard output's own buffer.
+    const QByteArray outputPrefix = (outputFolder + QLatin1Char('/')).toUtf8();
+    const auto put = [](const char *bytes, size_t size) { std::fwrite(bytes, 1, size, stdout); };
+    std::string path;
     for (const QString &input : list) {
         if (input.isEmpty()) {
             cli::WriteError(input + QStringLiteral(": ") + kEmptyItemDescription);
             ++failed;
             continue;
         }
-        line.clear();
-        line += input.toUtf8();
-        line += '\t';
-        line += (outputFolder + QLatin1Char('/') + FileNameOfPath(input)).toUtf8();
-        line += '\n';
-        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+        SetUtf8(path, input);
+        const size_t nameStart = path.rfind('/') + 1; // 0 when there is no "/"
+        put(path.data(), path.size());
+        std::fputc('\t', stdout);
+        put(outputPrefix.constData(), static_cast<size_t>(outputPrefix.size()));
+        put(path.data() + nameStart, path.size() - nameStart);
+        std::fputc('\n', stdout);
     }
     return BatchOutcome::Done;
 }

@@ -43,8 +43,9 @@ bool IsReadOnly(const QByteArray &bytes, const struct stat &status) {
 } // namespace
 
 namespace native {
+namespace {
 
-int ReadAttributes(const QString &path, int &attributes) {
+int ReadAttributeBits(const QString &path, int &attributes, bool withReadOnly) {
     const QByteArray bytes = LinkPathBytes(path);
     struct stat own {};
     if (bytes.isEmpty()) {
@@ -70,11 +71,21 @@ int ReadAttributes(const QString &path, int &attributes) {
     if (LastName(path).startsWith(QLatin1Char('.'))) {
         value |= attribute::kHidden;
     }
-    if (!S_ISLNK(target.st_mode) && IsReadOnly(bytes, target)) {
+    if (withReadOnly && !S_ISLNK(target.st_mode) && IsReadOnly(bytes, target)) {
         value |= attribute::kReadOnly;
     }
     attributes = value;
     return 0;
+}
+
+} // namespace
+
+int ReadAttributes(const QString &path, int &attributes) {
+    return ReadAttributeBits(path, attributes, true);
+}
+
+int ReadAttributesBesideReadOnly(const QString &path, int &attributes) {
+    return ReadAttributeBits(path, attributes, false);
 }
 
 } // namespace native

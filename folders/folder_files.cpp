@@ -1,14 +1,18 @@
 #include "app/failure.h"
 #include "folders/directory_reader.h"
 #include "folders/folder_scan.h"
+#include "folders/listed_folders.h"
 #include "folders/native_names.h"
 #include "folders/wildcard.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace lettrova {
+
 namespace {
 
 // IsOpenableFile(folder + name) for an entry of an open folder. The directory's own entry type
@@ -30,6 +34,14 @@ bool IsOpenableEntry(const native::DirectoryReader &reader, const dirent &entry,
 
 } // namespace
 
+namespace native {
+
+bool IsSearchable(const DirectoryReader &reader) {
+    return ::faccessat(reader.descriptor(), ".", X_OK, AT_EACCESS) == 0;
+}
+
+} // namespace native
+
 QStringList GetFolderFiles(const QString &folder, const QString &pattern) {
     QString base = folder;
     if (!base.endsWith(QLatin1Char('/'))) {
@@ -41,7 +53,7 @@ QStringList GetFolderFiles(const QString &folder, const QString &pattern) {
     }
     // The status of an entry can be read when the folder may be searched; the directory's own
     // entry type then already says "regular file", and a path walk per file would only repeat it.
-    const bool searchable = ::faccessat(reader.descriptor(), ".", X_OK, AT_EACCESS) == 0;
+    const bool searchable = native::IsSearchable(reader);
     const WildcardPattern wildcard(pattern);
     QStringList names;
     int error = 0;
@@ -60,6 +72,19 @@ QStringList GetFolderFiles(const QString &folder, const QString &pattern) {
     if (error != 0) {
         throw Failure(SystemErrorText(error));
     }
+    return names;
+}
+
+QStringList TakeFolderFiles(ListedFolder &folder, const QString &pattern) {
+    if (!folder.listed) {
+        return GetFolderFiles(folder.path, pattern);
+    }
+    QStringList names = std::exchange(folder.files, {});
+    if (pattern == QLatin1String("*.*")) {
+        return names; // every name matches
+    }
+    const WildcardPattern wildcard(pattern);
+    names.removeIf([&wildcard](const QString &name) { return !wildcard.matches(name); });
     return names;
 }
 

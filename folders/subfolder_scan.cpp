@@ -2,6 +2,7 @@
 #include "app/pending_events.h"
 #include "folders/directory_reader.h"
 #include "folders/folder_scan.h"
+#include "folders/listed_folders.h"
 #include "folders/native_names.h"
 
 #include <cerrno>
@@ -46,8 +47,8 @@ bool InChain(const Ancestry *chain, FolderId id) {
 }
 
 struct FolderEntry {
-    QString path;      // ends in "/"
-    AncestryPtr above; // the folders above this one (a starting entry: its real ancestors)
+    ListedFolder folder; // the path ends in "/"
+    AncestryPtr above;   // the folders above this one (a starting entry: its real ancestors)
 };
 using FolderEntries = QList<FolderEntry>;
 
@@ -62,6 +63,24 @@ bool IsFolderPath(const QString &path) {
 
 bool IsUnenterable(int attributes) {
     return attributes == 22 || attributes == 1046;
+}
+
+// Whether the folder's attribute value is one that is not entered: 0 and the answer in
+// `unenterable`, or errno of a failed read. Neither such value has the read-only bit, so that bit
+// (an access check of its own) is read only when the other bits make one of them.
+int ReadUnenterable(const QString &path, bool &unenterable) {
+    int attributes = 0;
+    if (const int error = native::ReadAttributesBesideReadOnly(path, attributes); error != 0) {
+        return error;
+    }
+    unenterable = false;
+    if (IsUnenterable(attributes)) {
+        if (const int error = native::ReadAttributes(path, attributes); error != 0) {
+            return error;
+        }
+        unenterable = IsUnenterable(attributes);
+    }
+    return 0;
 }
 
 // Permission denied (70) and path not found (76) remove the folder; other failures do not.
@@ -99,7 +118,9 @@ AncestryPtr RealAncestors(const QString &folder) {
 
 class SubFolderScan {
 public:
-    explicit SubFolderScan(ErrorReporter &reporter) : m_reporter(reporter) {
+    // With `keepFiles`, each folder listed in full also keeps the names of its files.
+    SubFolderScan(ErrorReporter &reporter, bool keepFiles)
+        : m_reporter(reporter), m_keepFiles(keepFiles) {
         struct stat status {};
         m_hasRoot = ::stat("/", &status) == 0;
         m_root = IdOf(status);
@@ -110,7 +131,8 @@ public:
 
 private:
     void firstPass(FolderEntries &folders, FolderEntries &found);
-    int listSubFolders(const FolderEntry &entry, const AncestryPtr &self, FolderEntries &found);
+    int listSubFolders(const FolderEntry &entry, const AncestryPtr &self, FolderEntries &found,
+                       QStringList &files);
     qsizetype secondPass(const FolderEntries &found, qsizetype ownCount, FolderEntries &folders);
     qsizetype applyListingRule(FolderEntries &folders, qsizetype current, const QString &path,
                                int error);
@@ -139,6 +161,7 @@ private:
     }
 
     ErrorReporter &m_reporter;
+    bool m_keepFiles;
     bool m_hasRoot = false;
     FolderId m_root;
     bool m_stopped = false;
@@ -164,41 +187,56 @@ void SubFolderScan::firstPass(FolderEntries &folders, FolderEntries &found) {
     bool listingRuleInForce = false;
     for (qsizetype i = 0; i < folders.size() && !m_stopped; ++i) {
         const FolderEntry entry = folders[i]; // a copy: the listing rule may remove it
+        const QString &path = entry.folder.path;
         // [108] [112] One status read both tests for a folder and gives its identity.
         struct stat status {};
-        if (StatPath(entry.path, status) != 0 || !S_ISDIR(status.st_mode) ||
-            entry.path.size() >= kLongestPath) { // [110]
+        if (StatPath(path, status) != 0 || !S_ISDIR(status.st_mode) ||
+            path.size() >= kLongestPath) { // [110]
             continue;
         }
         const auto self = std::make_shared<const Ancestry>(Ancestry{IdOf(status), entry.above});
         if (!letEventsRun()) { // [114]
             return;
         }
-        int attributes = 0; // [116]
-        if (const int error = native::ReadAttributes(entry.path, attributes); error != 0) {
+        bool unenterable = false; // [116]
+        if (const int error = ReadUnenterable(path, unenterable); error != 0) {
             if (listingRuleInForce) {
-                i = applyListingRule(folders, i, entry.path, error);
+                i = applyListingRule(folders, i, path, error);
                 continue;
             }
             report(SystemErrorText(error), 116); // a failed test counts as passed
-        } else if (IsUnenterable(attributes) && !isRoot(entry.path)) {
+        } else if (unenterable && !isRoot(path)) {
             continue;
         }
         listingRuleInForce = true;
-        if (const int error = listSubFolders(entry, self, found); error != 0) { // [118] [138]
-            i = applyListingRule(folders, i, entry.path, error);
+        QStringList files;
+        if (const int error = listSubFolders(entry, self, found, files); error != 0) { // [118]
+            i = applyListingRule(folders, i, path, error);                             // [138]
+        } else if (m_keepFiles && !m_stopped) { // a listing cut short keeps nothing
+            folders[i].folder.listed = true;
+            folders[i].folder.files = std::move(files);
         }
     }
 }
 
-// Appends the entry's sub-folders to `found` in listing order. Returns errno of a failed
-// listing, or 0.
+// Appends the entry's sub-folders to `found` in listing order and, when files are kept, the
+// names of its files to `files`: the status each entry's type test reads also answers whether
+// it is a file GetFolderFiles keeps. Returns errno of a failed listing, or 0.
 int SubFolderScan::listSubFolders(const FolderEntry &entry, const AncestryPtr &self,
-                                  FolderEntries &found) {
-    native::DirectoryReader reader(native::PathBytes(entry.path));
+                                  FolderEntries &found, QStringList &files) {
+    const QString &path = entry.folder.path;
+    native::DirectoryReader reader(native::PathBytes(path));
     if (!reader.isOpen()) {
         return errno;
     }
+    int searchable = -1; // read at the first regular file: 1 or 0
+    const auto keepFile = [&](const dirent &item, bool openable) {
+        if (m_keepFiles && openable) {
+            if (std::optional<QString> name = native::DecodeEntryName(item.d_name)) {
+                files.append(std::move(*name));
+            }
+        }
+    };
     int error = 0;
     while (const dirent *item = reader.next(error)) {
         if (native::IsDotOrDotDot(item->d_name)) {
@@ -206,20 +244,33 @@ int SubFolderScan::listSubFolders(const FolderEntry &entry, const AncestryPtr &s
         }
         bool isLink = item->d_type == DT_LNK;
         struct stat target {};
+        if (item->d_type == DT_REG) {
+            if (m_keepFiles && searchable < 0) {
+                searchable = native::IsSearchable(reader) ? 1 : 0;
+            }
+            keepFile(*item, searchable == 1);
+            continue;
+        }
         if (item->d_type == DT_UNKNOWN) {
             if (::fstatat(reader.descriptor(), item->d_name, &target, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue;
+                continue; // nor could GetFolderFiles read its status
             }
             isLink = S_ISLNK(target.st_mode);
             if (!isLink && !S_ISDIR(target.st_mode)) {
+                keepFile(*item, S_ISREG(target.st_mode));
                 continue;
             }
         } else if (item->d_type != DT_DIR && !isLink) {
-            continue; // files, FIFOs, devices, sockets: only their type was read
+            continue; // FIFOs, devices, sockets: only their type was read
         }
-        if (isLink && (::fstatat(reader.descriptor(), item->d_name, &target, 0) != 0 ||
-                       !S_ISDIR(target.st_mode))) {
-            continue; // a link to something other than a folder, or a dangling one
+        if (isLink) {
+            if (::fstatat(reader.descriptor(), item->d_name, &target, 0) != 0) {
+                continue; // a dangling link
+            }
+            if (!S_ISDIR(target.st_mode)) {
+                keepFile(*item, S_ISREG(target.st_mode));
+                continue; // a link to something other than a folder
+            }
         }
         if (!letEventsRun()) { // [120]
             return 0;
@@ -233,7 +284,7 @@ int SubFolderScan::listSubFolders(const FolderEntry &entry, const AncestryPtr &s
         if (isLink && InChain(self.get(), IdOf(target))) {
             continue;
         }
-        found.append({entry.path + *name + QLatin1Char('/'), self}); // [132] [134]
+        found.append({ListedFolder(path + *name + QLatin1Char('/')), self}); // [132] [134]
     }
     return error;
 }
@@ -250,18 +301,18 @@ qsizetype SubFolderScan::secondPass(const FolderEntries &found, qsizetype ownCou
             folders.append(entry);
             continue;
         }
-        if (!IsFolderPath(entry.path)) { // [154]
+        const QString &path = entry.folder.path;
+        if (!IsFolderPath(path)) { // [154]
             continue;
         }
         if (!letEventsRun()) { // [156]
             return folders.size() - before;
         }
-        try { // [158]
-            if (IsUnenterable(FileAttributes(entry.path)) && !isRoot(entry.path)) {
-                continue;
-            }
-        } catch (const Failure &failure) {
-            report(failure.description(), 158); // a failed test counts as passed
+        bool unenterable = false; // [158]
+        if (const int error = ReadUnenterable(path, unenterable); error != 0) {
+            report(SystemErrorText(error), 158); // a failed test counts as passed
+        } else if (unenterable && !isRoot(path)) {
+            continue;
         }
         folders.append(entry); // [160]
     }
@@ -277,7 +328,7 @@ qsizetype SubFolderScan::applyListingRule(FolderEntries &folders, qsizetype curr
         return current;
     }
     for (qsizetype i = 0; i < folders.size(); ++i) { // [140] to [148]
-        if (folders[i].path == path) {
+        if (folders[i].folder.path == path) {
             folders.removeAt(i);
             return i <= current ? current - 1 : current;
         }
@@ -291,13 +342,27 @@ void GetSubDirectories2016(QStringList &folders, bool recurse, ErrorReporter &re
     FolderEntries entries;
     entries.reserve(folders.size());
     for (const QString &folder : folders) {
-        entries.append({folder, RealAncestors(folder)});
+        entries.append({ListedFolder(folder), RealAncestors(folder)});
     }
-    SubFolderScan(reporter).run(entries, recurse);
+    SubFolderScan(reporter, false).run(entries, recurse);
     folders.clear();
     folders.reserve(entries.size());
     for (const FolderEntry &entry : entries) {
-        folders.append(entry.path);
+        folders.append(entry.folder.path);
+    }
+}
+
+void GetSubDirectoriesWithFiles(ListedFolders &folders, bool recurse, ErrorReporter &reporter) {
+    FolderEntries entries;
+    entries.reserve(folders.size());
+    for (const ListedFolder &folder : folders) {
+        entries.append({ListedFolder(folder.path), RealAncestors(folder.path)});
+    }
+    SubFolderScan(reporter, true).run(entries, recurse);
+    folders.clear();
+    folders.reserve(entries.size());
+    for (FolderEntry &entry : entries) {
+        folders.append(std::move(entry.folder));
     }
 }
 

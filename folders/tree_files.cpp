@@ -2,12 +2,15 @@
 #include "app/pending_events.h"
 #include "filelist/path_tools.h"
 #include "folders/folder_scan.h"
+#include "folders/listed_folders.h"
 
 namespace lettrova {
 namespace {
 
-// GetFolderFiles keeps only the names that pass IsOpenableFile, tested a moment earlier on the
-// same path; testing them again here would only add a second path walk per file.
+// The scan keeps each folder's file names while it lists the folder for sub-folders, and the
+// names come from there (TakeFolderFiles), so each folder is read once. Those names passed
+// IsOpenableFile's test during the scan; testing them again here would only add a second path
+// walk per file.
 //
 // Only a name beginning with "." can be hidden, so only such a file's attributes are read.
 bool IsHiddenArchiveOnly(const QString &path, const QString &name) {
@@ -15,9 +18,10 @@ bool IsHiddenArchiveOnly(const QString &path, const QString &name) {
            FileAttributes(path) == attribute::kHidden + attribute::kArchive;
 }
 
-// Without a doubled separator the path is already clean, and most paths have none.
-QString CleanPath(const QString &path) {
-    return path.contains(QLatin1String("//")) ? NormalizeBackslashes(path) : path;
+// Without a doubled separator a path is already clean, and most paths have none. A name holds no
+// "/", so a folder's file paths need cleaning exactly when "folder/" holds a doubled one.
+bool NeedsCleaning(const QString &folderWithSeparator) {
+    return folderWithSeparator.contains(QLatin1String("//"));
 }
 
 } // namespace
@@ -25,24 +29,24 @@ QString CleanPath(const QString &path) {
 void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporter &reporter,
                      const std::function<void(const QString &)> &append) {
     // The root "/" enters as "//"; NormalizeBackslashes makes the added paths single again.
-    QStringList folders{folder + QLatin1Char('/')};
-    GetSubDirectories2016(folders, true, reporter);
-    for (const QString &entry : std::as_const(folders)) {
+    ListedFolders folders{ListedFolder(folder + QLatin1Char('/'))};
+    GetSubDirectoriesWithFiles(folders, true, reporter);
+    for (ListedFolder &entry : folders) {
         if (ProgramEndRequested()) {
             return;
         }
-        const QString directory = entry.chopped(1);
         QStringList names;
         try {
-            names = GetFolderFiles(directory, pattern);
+            names = TakeFolderFiles(entry, pattern);
         } catch (const Failure &) {
             continue; // the folder went away after the scan
         }
+        const bool needsCleaning = NeedsCleaning(entry.path);
         for (const QString &name : std::as_const(names)) {
             if (name.startsWith(QLatin1Char('~'))) {
                 continue;
             }
-            const QString path = directory + QLatin1Char('/') + name;
+            const QString path = entry.path + name; // the folder path ends in "/"
             try {
                 if (IsHiddenArchiveOnly(path, name)) {
                     continue;
@@ -50,25 +54,26 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
             } catch (const Failure &) {
                 continue; // its attributes could not be read
             }
-            append(CleanPath(path));
+            append(needsCleaning ? NormalizeBackslashes(path) : path);
         }
     }
 }
 
 void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporter &reporter,
                      GuardedProcedure &steps, const std::function<void(const QString &)> &append) {
-    QStringList folders;
-    steps.run(116, [&] { folders.append(folder + QLatin1Char('/')); });
-    steps.run(118, [&] { GetSubDirectories2016(folders, true, reporter); });
-    for (const QString &entry : std::as_const(folders)) { // [120]
+    ListedFolders folders;
+    steps.run(116, [&] { folders.append(ListedFolder(folder + QLatin1Char('/'))); });
+    steps.run(118, [&] { GetSubDirectoriesWithFiles(folders, true, reporter); });
+    for (ListedFolder &entry : folders) { // [120]
         if (ProgramEndRequested()) {
             return;
         }
         QString directory;
-        steps.run(122, [&] { directory = entry.chopped(1); });
+        steps.run(122, [&] { directory = entry.path.chopped(1); });
         // Fresh for every folder: a failed listing must not replay the previous folder's names.
         QStringList names;
-        steps.run(124, [&] { names = GetFolderFiles(directory, pattern); });
+        steps.run(124, [&] { names = TakeFolderFiles(entry, pattern); });
+        const bool needsCleaning = NeedsCleaning(directory + QLatin1Char('/'));
         for (const QString &name : std::as_const(names)) { // [126]
             if (steps.test(128, [&] { return name.startsWith(QLatin1Char('~')); })) {
                 continue;
@@ -76,7 +81,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
             QString path;
             steps.run(130, [&] { path = directory + QLatin1Char('/') + name; });
             if (steps.test(134, [&] { return !IsHiddenArchiveOnly(path, name); })) {
-                append(CleanPath(path));
+                append(needsCleaning ? NormalizeBackslashes(path) : path);
             }
         } // [136]
     }
