@@ -155,6 +155,29 @@ private slots:
         QCOMPARE(NamesIn(path("closed")), QStringList{"out.txt"});
     }
 
+    // An ordinary user's outputs, new or replacing a file, come out whole with no temporary
+    // file left: the unnamed temporary file is linked without root's rights.
+    void unprivilegedOutputs_data() {
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("new output") << false;
+        QTest::newRow("replaced output") << true;
+    }
+    void unprivilegedOutputs() {
+        QFETCH(bool, replacing);
+        QVERIFY(QDir(m_dir.path()).mkdir("open"));
+        QCOMPARE(chmod(Name(path("open")).constData(), 0777), 0);
+        QVERIFY(WriteBytes(path("in.txt"), "new text"));
+        QCOMPARE(chmod(Name(path("in.txt")).constData(), 0644), 0);
+        if (replacing) {
+            QVERIFY(WriteBytes(path("open/out.txt"), "old text"));
+            QCOMPARE(chmod(Name(path("open/out.txt")).constData(), 0666), 0);
+        }
+        QCOMPARE(ConvertInChild(BecomeNobody, path("in.txt"), path("open/out.txt"), QString()),
+                 int(kConverted));
+        QCOMPARE(ReadBytes(path("open/out.txt")), QByteArray("NEW TEXT\r\n"));
+        QCOMPARE(NamesIn(path("open")), QStringList{"out.txt"});
+    }
+
     // A conversion killed at any moment leaves the output whole: old or new.
     void killedConversionLeavesOldOrNew() {
         QByteArray text;
