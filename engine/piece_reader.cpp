@@ -2,6 +2,8 @@
 
 #include "engine/content_conversion.h"
 
+#include <system_error>
+
 namespace lettrova {
 
 PieceReader::PieceReader(ByteSource &source, qsizetype pieceSize, bool ahead)
@@ -57,7 +59,11 @@ void PieceReader::restart(qint64 position) {
 void PieceReader::startThread() {
     if (m_ahead) {
         m_ended = m_left <= 0;
-        m_thread = std::thread([this] { run(); });
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            m_ahead = false; // no thread to be had (a process limit): read on the caller's own
+        }
     }
 }
 

@@ -41,7 +41,7 @@ private:
 
     ByteSource &m_source;
     const qsizetype m_pieceSize;
-    const bool m_ahead;
+    bool m_ahead; // a thread reads ahead
     std::unique_ptr<char[]> m_storage;
     qint64 m_left = 0;  // bytes still to read
     std::mutex m_mutex; // guards what follows while the thread runs

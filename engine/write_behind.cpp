@@ -3,14 +3,23 @@
 #include "engine/atomic_writer.h"
 
 #include <cstring>
+#include <system_error>
 
 namespace lettrova {
 
 WriteBehind::WriteBehind(AtomicWriter &writer)
-    : m_writer(writer), m_storage(std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize)),
-      m_thread([this] { run(); }) {}
+    : m_writer(writer), m_storage(std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize)) {
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error &) {
+        m_direct = true; // no thread to be had (a process limit): write on the caller's own
+    }
+}
 
 WriteBehind::~WriteBehind() {
+    if (m_direct) {
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -20,6 +29,10 @@ WriteBehind::~WriteBehind() {
 }
 
 void WriteBehind::write(const char *data, qsizetype size) {
+    if (m_direct) {
+        m_writer.write(data, size);
+        return;
+    }
     while (size > 0) {
         const qsizetype count = qMin(size, kBufferSize - m_filled);
         std::memcpy(m_storage.get() + m_filling * kBufferSize + m_filled, data,
@@ -34,6 +47,9 @@ void WriteBehind::write(const char *data, qsizetype size) {
 }
 
 void WriteBehind::drain() {
+    if (m_direct) {
+        return;
+    }
     if (m_filled > 0) {
         handOver();
     }

@@ -37,6 +37,7 @@ private:
     void run();
 
     AtomicWriter &m_writer;
+    bool m_direct = false;             // no thread: bytes go straight to the writer
     std::unique_ptr<char[]> m_storage; // kBuffers buffers, used in turn
     qsizetype m_sizes[kBuffers] = {};
     int m_filling = 0;      // the caller's side only
@@ -47,7 +48,7 @@ private:
     int m_queued = 0; // full buffers waiting or being written
     bool m_stop = false;
     std::exception_ptr m_failure;
-    std::thread m_thread; // last, so that it starts when everything else is ready
+    std::thread m_thread;
 };
 
 } // namespace lettrova

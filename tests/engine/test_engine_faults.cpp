@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <system_error>
+#include <thread>
 
 using namespace lettrova;
 using namespace engine_test;
@@ -175,6 +177,30 @@ private slots:
         QCOMPARE(ConvertInChild(BecomeNobody, path("in.txt"), path("open/out.txt"), QString()),
                  int(kConverted));
         QCOMPARE(ReadBytes(path("open/out.txt")), QByteArray("NEW TEXT\r\n"));
+        QCOMPARE(NamesIn(path("open")), QStringList{"out.txt"});
+    }
+
+    // Large files are read and written by threads of their own; where none can be started (a
+    // process limit), they convert all the same.
+    void largeFileWithoutThreads() {
+        const QByteArray text = QByteArray("caf\xC3\xA9 text, ").repeated(200000);
+        QVERIFY(QDir(m_dir.path()).mkdir("open"));
+        QCOMPARE(chmod(Name(path("open")).constData(), 0777), 0);
+        QVERIFY(WriteBytes(path("in.txt"), text));
+        QCOMPARE(chmod(Name(path("in.txt")).constData(), 0644), 0);
+        const auto noThreads = [] {
+            const rlimit one{1, 1};
+            setrlimit(RLIMIT_NPROC, &one);
+            BecomeNobody();
+            try {
+                std::thread([] {}).join();
+                _exit(7); // the limit did not hold: this test would prove nothing
+            } catch (const std::system_error &) {
+            }
+        };
+        QCOMPARE(ConvertInChild(noThreads, path("in.txt"), path("open/out.txt"), QString()),
+                 int(kConverted));
+        QCOMPARE(ReadBytes(path("open/out.txt")), ConvertFileBytes(text, CaseMode::Upper));
         QCOMPARE(NamesIn(path("open")), QStringList{"out.txt"});
     }
 
