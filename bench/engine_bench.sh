@@ -94,6 +94,12 @@ for mode in ("lower", "proper"):
     ours = median_seconds(f"{cli} -m {mode} -o out -q utf8.txt")
     show(f"lettrova {mode}", ours)
     print(f"  ratio to cat  {ours / cat:5.2f}   (target <= 2.00)")
+# What processors with fewer vector instructions get (the converter takes the widest it has).
+for vectors, label in (("avx2", "AVX2 only"), ("none", "no vectors")):
+    for mode in ("lower", "proper"):
+        ours = median_seconds(f"LETTROVA_VECTORS={vectors} {cli} -m {mode} -o out -q utf8.txt")
+        show(f"lettrova {mode}, {label}", ours)
+        print(f"  ratio to cat  {ours / cat:5.2f}")
 rss = peak_rss_kib(f"{cli} -m lower -o out -q utf8.txt") * 1024
 print(f"  peak RSS {rss / 2**20:.1f} MiB = {rss / size:.3f} x file size   (target <= 2.10)\n")
 

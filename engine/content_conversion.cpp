@@ -295,7 +295,7 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
         // that `stop` would cut. Upper and lower case leave the first character of sentence
         // case to the decoder.
         if (!CaseWalk<Mode>::kUniform || upperNext == CaseWalk<Mode>::upperAfter(0)) {
-            if (p >= lanesFrom && Utf8BlocksAvailable()) {
+            if (p >= lanesFrom && Utf8BlocksInUse() != Utf8Blocks::None) {
                 const qsizetype done = ConvertUtf8Blocks(Mode, p, stop - p, out, upperNext);
                 p += done;
                 out += done;

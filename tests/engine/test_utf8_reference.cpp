@@ -94,10 +94,12 @@ class TestUtf8Reference : public QObject {
 private slots:
     void matchesTextFunctions_data() {
         QTest::addColumn<int>("rareOdds");
-        QTest::addColumn<bool>("blocks");
-        // Where the processor has no vector blocks, both rows take the same path.
-        for (const bool blocks : {true, false}) {
-            const char *path = blocks ? "vector blocks" : "one character at a time";
+        QTest::addColumn<Utf8Blocks>("blocks");
+        // Where the processor lacks an instruction set, its rows take the next narrower path.
+        const std::pair<Utf8Blocks, const char *> paths[] = {{Utf8Blocks::Avx512, "AVX-512"},
+                                                             {Utf8Blocks::Avx2, "AVX2"},
+                                                             {Utf8Blocks::None, "no vectors"}};
+        for (const auto &[blocks, path] : paths) {
             QTest::addRow("common letters, now and then another; %s", path) << 2000 << blocks;
             QTest::addRow("other characters often; %s", path) << 12 << blocks;
             QTest::addRow("other characters only; %s", path) << 1 << blocks;
@@ -105,9 +107,9 @@ private slots:
     }
     void matchesTextFunctions() {
         QFETCH(int, rareOdds);
-        QFETCH(bool, blocks);
-        SetUtf8BlocksEnabled(blocks);
-        const auto restore = qScopeGuard([] { SetUtf8BlocksEnabled(true); });
+        QFETCH(Utf8Blocks, blocks);
+        LimitUtf8Blocks(blocks);
+        const auto restore = qScopeGuard([] { LimitUtf8Blocks(Utf8Blocks::Avx512); });
         QRandomGenerator random(77 + rareOdds);
         for (int round = 0; round < 12; ++round) {
             const QString text = RandomText(random, 1 + random.bounded(40000), rareOdds);
