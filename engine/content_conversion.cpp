@@ -345,12 +345,6 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
     return {status, static_cast<qsizetype>(p - begin)};
 }
 
-// Sentence case is lower case with an upper-case first character, which lets it use the
-// fast paths of lower case.
-template <CaseMode Mode> struct WalkOf {
-    static constexpr CaseMode kMode = Mode == CaseMode::Sentence ? CaseMode::Lower : Mode;
-};
-
 template <CaseMode Mode>
 void ConvertFrom(FileContent &content, const ByteSink &sink, bool upperFirst) {
     if (content.encoding == TextEncoding::Windows1252) {
@@ -426,19 +420,6 @@ void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRe
         }
         ConvertBytesInPlace<Mode>(data, got, upperNext, false);
         sink(data, got);
-    }
-}
-
-template <typename Action> void WithMode(CaseMode mode, Action &&action) {
-    switch (mode) {
-    case CaseMode::Upper:
-        return action(std::integral_constant<CaseMode, CaseMode::Upper>());
-    case CaseMode::Lower:
-        return action(std::integral_constant<CaseMode, CaseMode::Lower>());
-    case CaseMode::Proper:
-        return action(std::integral_constant<CaseMode, CaseMode::Proper>());
-    case CaseMode::Sentence:
-        return action(std::integral_constant<CaseMode, CaseMode::Sentence>());
     }
 }
 

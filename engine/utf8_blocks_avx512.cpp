@@ -1,5 +1,7 @@
 #include "engine/utf8_block_tables.h"
 
+#include "engine/case_walk.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 
@@ -141,16 +143,9 @@ LETTROVA_AVX512 qsizetype ConvertBlocks(const std::uint8_t *data, qsizetype size
 
 qsizetype ConvertAvx512(CaseMode walk, const std::uint8_t *data, qsizetype size, char *out,
                         bool &upperNext) {
-    switch (walk) {
-    case CaseMode::Upper:
-        return ConvertBlocks<CaseMode::Upper>(data, size, out, upperNext);
-    case CaseMode::Lower:
-    case CaseMode::Sentence:
-        return ConvertBlocks<CaseMode::Lower>(data, size, out, upperNext);
-    case CaseMode::Proper:
-        return ConvertBlocks<CaseMode::Proper>(data, size, out, upperNext);
-    }
-    return 0;
+    return WithMode(walk, [&](auto mode) {
+        return ConvertBlocks<WalkOf<decltype(mode)::value>::kMode>(data, size, out, upperNext);
+    });
 }
 
 } // namespace lettrova::utf8_blocks
