@@ -148,8 +148,7 @@ private slots:
         }
         if (hardLinked) {
             QVERIFY(WriteBytes(path("out.txt"), "old"));
-            QCOMPARE(link(QFile::encodeName(path("out.txt")), QFile::encodeName(path("other"))),
-                     0);
+            QCOMPARE(link(QFile::encodeName(path("out.txt")), QFile::encodeName(path("other"))), 0);
         }
         ConvertFile(CaseMode::Upper, input, path("out.txt"), {.keepFormat = keepFormat});
         QCOMPARE(ReadBytes(path("out.txt")), keepFormat ? "EMPTY FILE" : "EMPTY FILE\r\n");
