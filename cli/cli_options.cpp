@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "engine/locale_defaults.h"
+
 #include <QCommandLineParser>
 
 #include <array>
@@ -39,7 +41,22 @@ bool ParseCliOptions(const QStringList &arguments, CliOptions &options, QString 
         QStringLiteral("Convert nothing; print INPUT<TAB>OUTPUT per file in run order."));
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Show no progress."));
+    const QCommandLineOption encodingOption(
+        QStringLiteral("encoding"),
+        QStringLiteral("Read text that is neither UTF-16 nor UTF-8 in this code page, and write it "
+                       "back in it: any name iconv knows, such as windows-1251, koi8-r, "
+                       "iso-8859-2, shift_jis or gb18030 (default: the code page Windows uses "
+                       "for the locale's language, from LC_ALL, else LC_CTYPE, else LANG; "
+                       "windows-1252 for Western languages, C and POSIX)."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption localeOption(
+        QStringLiteral("locale"),
+        QStringLiteral("Take the default code page and the casing language from this locale "
+                       "instead of the environment's; tr_TR or az_AZ pair i with \u0130 and "
+                       "\u0131 with I, every other locale keeps the same rules everywhere."),
+        QStringLiteral("NAME"));
     parser.addOptions({modeOption, outputOption, extOption, dryRunOption, quietOption});
+    parser.addOptions({encodingOption, localeOption});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Files to convert; a folder adds the files of "
                                                 "its whole tree."),
@@ -88,6 +105,15 @@ bool ParseCliOptions(const QStringList &arguments, CliOptions &options, QString 
     options.dryRun = parser.isSet(dryRunOption);
     options.quiet = parser.isSet(quietOption);
     options.paths = parser.positionalArguments();
+    options.encoding = parser.value(encodingOption);
+    options.locale = parser.value(localeOption);
+    if ((parser.isSet(encodingOption) && options.encoding.isEmpty()) ||
+        !SetTextLanguage(options.encoding.toUtf8(), options.locale.toUtf8())) {
+        error = QStringLiteral("Unknown encoding '%1': use an ASCII-compatible code page that "
+                               "iconv -l lists, such as windows-1251.")
+                    .arg(options.encoding);
+        return false;
+    }
     return true;
 }
 

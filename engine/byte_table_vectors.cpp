@@ -46,8 +46,8 @@ LETTROVA_AVX2 qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data,
         __m256i result = _mm256_setzero_si256();
         for (int row = 0; row < 16; ++row) {
             const __m256i picked = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(char(row)));
-            result = _mm256_or_si256(
-                result, _mm256_and_si256(picked, _mm256_shuffle_epi8(rows[row], low)));
+            result = _mm256_or_si256(result,
+                                     _mm256_and_si256(picked, _mm256_shuffle_epi8(rows[row], low)));
         }
         _mm256_storeu_si256(at, result);
     }

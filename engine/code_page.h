@@ -64,8 +64,7 @@ public:
 
 private:
     CodePage() = default;
-    static std::shared_ptr<const CodePage> Build(const QByteArray &name,
-                                                 CasingLanguage language);
+    static std::shared_ptr<const CodePage> Build(const QByteArray &name, CasingLanguage language);
 
     QByteArray m_name;
     CasingLanguage m_language = CasingLanguage::Neutral;

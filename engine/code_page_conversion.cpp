@@ -213,8 +213,8 @@ qsizetype LegacyConverter::walk(const std::uint8_t *data, qsizetype size, bool a
             if (decoded.status == CharCodec::Decoded::Char) {
                 length = decoded.length;
                 const char32_t code = decoded.code;
-                const char32_t mapped = upperNext ? UpperIn(m_page.language(), code)
-                                                  : LowerIn(m_page.language(), code);
+                const char32_t mapped =
+                    upperNext ? UpperIn(m_page.language(), code) : LowerIn(m_page.language(), code);
                 if (mapped != code) {
                     bytes = m_codec->encode(mapped);
                 }

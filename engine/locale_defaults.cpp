@@ -88,8 +88,7 @@ int AnsiCodePageOf(QByteArrayView locale) {
 
 CasingLanguage CasingLanguageOf(QByteArrayView locale) {
     const QByteArray language = LanguageAndTerritory(locale).first;
-    return language == "tr" || language == "az" ? CasingLanguage::Turkish
-                                                : CasingLanguage::Neutral;
+    return language == "tr" || language == "az" ? CasingLanguage::Turkish : CasingLanguage::Neutral;
 }
 
 TextLanguage ActiveTextLanguage() {

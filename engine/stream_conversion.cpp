@@ -136,8 +136,7 @@ void ConvertSpooled(SpoolFile &spool, CaseMode mode, bool utf8, const ByteSink &
         });
         return;
     }
-    LegacyConverter legacy(*ActiveTextLanguage().codePage, mode,
-                           mode != CaseMode::Lower, sink);
+    LegacyConverter legacy(*ActiveTextLanguage().codePage, mode, mode != CaseMode::Lower, sink);
     const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
     for (;;) {
         const qsizetype got = spool.read(piece.get(), kReadPiece);

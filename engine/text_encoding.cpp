@@ -252,9 +252,8 @@ FileContent ContentOfFileBytes(QByteArray bytes) {
         }
         return content;
     }
-    const TextEncoding encoding = IsStrictUtf8(bytes.constData(), bytes.size())
-                                      ? TextEncoding::Utf8
-                                      : TextEncoding::Legacy;
+    const TextEncoding encoding =
+        IsStrictUtf8(bytes.constData(), bytes.size()) ? TextEncoding::Utf8 : TextEncoding::Legacy;
     return {std::move(bytes), encoding};
 }
 
