@@ -51,9 +51,9 @@ int DecodeByte(unsigned char byte, const char *codePage) {
 }
 
 const char *const kSingleByteCodePages[] = {
-    "CP1250",     "CP1251",     "CP1252",     "CP1253",      "CP1254",      "CP1255",
-    "CP1256",     "CP1257",     "CP1258",     "CP874",       "KOI8-R",      "KOI8-U",
-    "CP866",      "CP437",      "CP850",      "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-5",
+    "CP1250",     "CP1251",     "CP1252",      "CP1253",      "CP1254",      "CP1255",
+    "CP1256",     "CP1257",     "CP1258",      "CP874",       "KOI8-R",      "KOI8-U",
+    "CP866",      "CP437",      "CP850",       "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-5",
     "ISO-8859-7", "ISO-8859-9", "ISO-8859-13", "ISO-8859-15", "ISO-8859-16", "MACINTOSH"};
 
 } // namespace
@@ -163,8 +163,7 @@ private slots:
         row("Czech 1250 proper", "cs_CZ", "", "CP1250", "ŘÍJEN ČEŠTINA", proper, "Říjen Čeština");
         row("Russian 1251", "ru_RU.UTF-8", "", "CP1251", "я ёж, юла", upper, "Я ЁЖ, ЮЛА");
         // я and ю are FF and FE: no byte-order mark unless the two stand together.
-        row("Russian 1251 starting with я", "ru_RU.UTF-8", "", "CP1251", "яблоко", upper,
-            "ЯБЛОКО");
+        row("Russian 1251 starting with я", "ru_RU.UTF-8", "", "CP1251", "яблоко", upper, "ЯБЛОКО");
         row("Russian 1251 starting with ю", "ru_RU", "", "CP1251", "юла я", upper, "ЮЛА Я");
         row("Russian 1251 lower", "ru_RU", "", "CP1251", "ЮЯ Ё", lower, "юя ё");
         row("Ukrainian 1251", "uk_UA", "", "CP1251", "ґанок їжак", upper, "ҐАНОК ЇЖАК");
@@ -172,8 +171,7 @@ private slots:
         row("Russian KOI8-R lower", "C", "KOI8-R", "KOI8-R", "ПРИВЕТ", lower, "привет");
         row("Greek 1253", "el_GR.UTF-8", "", "CP1253", "έλα όχι ύψος", upper, "ΈΛΑ ΌΧΙ ΎΨΟΣ");
         row("Greek final sigma", "el_GR", "", "CP1253", "ΟΔΟΣ", lower, "οδοσ");
-        row("Turkish 1254", "tr_TR.UTF-8", "", "CP1254", "ılık istanbul", upper,
-            "ILIK İSTANBUL");
+        row("Turkish 1254", "tr_TR.UTF-8", "", "CP1254", "ılık istanbul", upper, "ILIK İSTANBUL");
         row("Turkish 1254 lower", "tr_TR", "", "CP1254", "ILIK İZMİR", lower, "ılık izmir");
         row("Hebrew 1255 has no case", "he_IL", "", "CP1255", "שלום abc", upper, "שלום ABC");
         // É is not in 1256, so é stays.
@@ -186,8 +184,7 @@ private slots:
             "テスト ＡＢＣ ΑΒ ЖИ");
         row("Japanese 932 lower", "ja_JP", "", "CP932", "ＡＢＣ ΩΣ ЖИ ABC", lower,
             "ａｂｃ ωσ жи abc");
-        row("Shift_JIS by name", "C", "shift_jis", "SHIFT_JIS", "カナ ｱｲ ｘ", upper,
-            "カナ ｱｲ Ｘ");
+        row("Shift_JIS by name", "C", "shift_jis", "SHIFT_JIS", "カナ ｱｲ ｘ", upper, "カナ ｱｲ Ｘ");
         row("Chinese 936", "zh_CN.UTF-8", "", "CP936", "中文 ａｂ αω", upper, "中文 ＡＢ ΑΩ");
         row("Chinese GB18030 by name", "C", "gb18030", "GB18030", "中文 ａｂ ǎ €", upper,
             "中文 ＡＢ Ǎ €");
@@ -225,11 +222,20 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QByteArray>("output");
         // テ is 83 65 in Shift_JIS: 65 reads as "e".
-        QTest::newRow("trail byte e") << QByteArray("CP932") << QByteArray("\x83" "e" "x")
-                                      << int(CaseMode::Upper) << QByteArray("\x83" "eX");
-        QTest::newRow("undefined pair keeps its trail")
-            << QByteArray("CP932") << QByteArray("\x85" "a" "b") << int(CaseMode::Upper)
-            << QByteArray("\x85" "aB");
+        QTest::newRow("trail byte e") << QByteArray("CP932")
+                                      << QByteArray("\x83"
+                                                    "e"
+                                                    "x")
+                                      << int(CaseMode::Upper)
+                                      << QByteArray("\x83"
+                                                    "eX");
+        QTest::newRow("undefined pair keeps its trail") << QByteArray("CP932")
+                                                        << QByteArray("\x85"
+                                                                      "a"
+                                                                      "b")
+                                                        << int(CaseMode::Upper)
+                                                        << QByteArray("\x85"
+                                                                      "aB");
         QTest::newRow("lead byte at the end") << QByteArray("CP932") << QByteArray("ab\x83")
                                               << int(CaseMode::Upper) << QByteArray("AB\x83");
         QTest::newRow("lead byte before a line end")
@@ -238,9 +244,12 @@ private slots:
         QTest::newRow("undefined bytes of 1252 stay")
             << QByteArray("CP1252") << QByteArray("\x81\x8D\x8F\x90\x9D x") << int(CaseMode::Upper)
             << QByteArray("\x81\x8D\x8F\x90\x9D X");
-        QTest::newRow("gb18030 four bytes stay whole")
-            << QByteArray("GB18030") << QByteArray("\x81\x30\x81\x30" "a") << int(CaseMode::Upper)
-            << QByteArray("\x81\x30\x81\x30" "A");
+        QTest::newRow("gb18030 four bytes stay whole") << QByteArray("GB18030")
+                                                       << QByteArray("\x81\x30\x81\x30"
+                                                                     "a")
+                                                       << int(CaseMode::Upper)
+                                                       << QByteArray("\x81\x30\x81\x30"
+                                                                     "A");
     }
     void trailBytesStay() {
         QFETCH(QByteArray, encoding);
@@ -324,14 +333,14 @@ private slots:
         const QString lowerEn = QString::fromUtf8("istanbul ilik İzmir");
         for (const char *form : {"UTF-8", "UTF-16LE", "CP1254"}) {
             const QByteArray f(form);
-            QTest::newRow(qPrintable(f + " upper, tr")) << QByteArray("tr_TR.UTF-8") << f
-                                                         << int(CaseMode::Upper) << upperTr;
-            QTest::newRow(qPrintable(f + " upper, en")) << QByteArray("en_US.UTF-8") << f
-                                                         << int(CaseMode::Upper) << upperEn;
-            QTest::newRow(qPrintable(f + " lower, az")) << QByteArray("az_AZ") << f
-                                                         << int(CaseMode::Lower) << lowerTr;
-            QTest::newRow(qPrintable(f + " lower, en")) << QByteArray("en_US.UTF-8") << f
-                                                         << int(CaseMode::Lower) << lowerEn;
+            QTest::newRow(qPrintable(f + " upper, tr"))
+                << QByteArray("tr_TR.UTF-8") << f << int(CaseMode::Upper) << upperTr;
+            QTest::newRow(qPrintable(f + " upper, en"))
+                << QByteArray("en_US.UTF-8") << f << int(CaseMode::Upper) << upperEn;
+            QTest::newRow(qPrintable(f + " lower, az"))
+                << QByteArray("az_AZ") << f << int(CaseMode::Lower) << lowerTr;
+            QTest::newRow(qPrintable(f + " lower, en"))
+                << QByteArray("en_US.UTF-8") << f << int(CaseMode::Lower) << lowerEn;
         }
     }
     void turkishCasing() {
