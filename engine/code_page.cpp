@@ -224,6 +224,9 @@ std::shared_ptr<const CodePage> CodePage::Build(const QByteArray &name, CasingLa
                 page->m_pairUpper[index] = upper >= 0 ? std::uint32_t(upper) : kPairKeep;
                 page->m_pairLower[index] = lower >= 0 ? std::uint32_t(lower) : kPairKeep;
             }
+            if (page->m_pairUpper[index] != kPairKeep || page->m_pairLower[index] != kPairKeep) {
+                page->m_changingLead[index >> 8] = true;
+            }
         }
     }
     return page;
