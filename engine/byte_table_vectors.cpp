@@ -29,12 +29,23 @@ LETTROVA_AVX512 qsizetype ApplyAvx512(const std::uint8_t *table, std::uint8_t *d
     return done;
 }
 
-// Sixteen shuffles of 16 entries, one per value of the byte's high half.
+// One shuffle of 16 entries per value of the byte's high half whose entries change any byte:
+// a case table leaves most rows (digits, punctuation, most symbols) as they are.
 LETTROVA_AVX2 qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data, qsizetype size) {
     __m256i rows[16];
+    __m256i highs[16];
+    int count = 0;
     for (int row = 0; row < 16; ++row) {
-        rows[row] = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * row)));
+        bool identity = true;
+        for (int low = 0; low < 16; ++low) {
+            identity = identity && table[16 * row + low] == 16 * row + low;
+        }
+        if (!identity) {
+            rows[count] = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * row)));
+            highs[count] = _mm256_set1_epi8(char(row));
+            ++count;
+        }
     }
     const __m256i lowMask = _mm256_set1_epi8(0x0F);
     qsizetype done = 0;
@@ -43,11 +54,10 @@ LETTROVA_AVX2 qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data,
         const __m256i bytes = _mm256_loadu_si256(at);
         const __m256i low = _mm256_and_si256(bytes, lowMask);
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowMask);
-        __m256i result = _mm256_setzero_si256();
-        for (int row = 0; row < 16; ++row) {
-            const __m256i picked = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(char(row)));
-            result = _mm256_or_si256(result,
-                                     _mm256_and_si256(picked, _mm256_shuffle_epi8(rows[row], low)));
+        __m256i result = bytes;
+        for (int i = 0; i < count; ++i) {
+            result = _mm256_blendv_epi8(result, _mm256_shuffle_epi8(rows[i], low),
+                                        _mm256_cmpeq_epi8(high, highs[i]));
         }
         _mm256_storeu_si256(at, result);
     }

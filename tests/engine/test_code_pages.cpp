@@ -2,6 +2,7 @@
 #include "engine/code_page.h"
 #include "engine/content_conversion.h"
 #include "engine/locale_defaults.h"
+#include "engine/utf8_blocks.h"
 
 #include <QTest>
 
@@ -264,16 +265,20 @@ private slots:
 
     // Every byte of every single-byte code page in every mode, against a reference made from
     // the code page's own mapping (iconv's) and Qt's case mapping: a byte changes only into
-    // the byte of its mapped character, when the code page has one.
+    // the byte of its mapped character, when the code page has one. Turkish casing has its
+    // own tables, so 1254 runs under both languages.
     void everyByteOfSingleByteCodePages_data() {
         QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<bool>("turkish");
         for (const char *name : kSingleByteCodePages) {
-            QTest::newRow(name) << QByteArray(name);
+            QTest::newRow(name) << QByteArray(name) << false;
         }
+        QTest::newRow("CP1254, Turkish") << QByteArray("CP1254") << true;
     }
     void everyByteOfSingleByteCodePages() {
         QFETCH(QByteArray, codePage);
-        QVERIFY(SetTextLanguage(codePage, "C"));
+        QFETCH(bool, turkish);
+        QVERIFY(SetTextLanguage(codePage, turkish ? "tr_TR" : "C"));
         int code[256];
         for (int byte = 0; byte < 256; ++byte) {
             code[byte] = DecodeByte(static_cast<unsigned char>(byte), codePage.constData());
@@ -292,8 +297,10 @@ private slots:
             }
             const auto c = char32_t(code[byte]);
             // İ has a lower case of two characters (i and a dot), so it stays.
-            const char32_t mapped =
-                upper ? QChar::toUpper(c) : (c == 0x130 ? c : QChar::toLower(c));
+            char32_t mapped = upper ? QChar::toUpper(c) : (c == 0x130 ? c : QChar::toLower(c));
+            if (turkish && (c == 'i' || c == 'I' || c == 0x130)) {
+                mapped = upper ? (c == 'i' ? 0x130 : c) : (c == 'I' ? 0x131 : 'i');
+            }
             return mapped == c ? byte : byteOf(int(mapped), byte);
         };
         // Two orders: from NUL on, and from a letter on (which proper and sentence case take
@@ -314,8 +321,14 @@ private slots:
                                 (mode == CaseMode::Proper &&
                                  (byte == 0 || (byte >= 9 && byte <= 13) || byte == 32));
                 }
-                QCOMPARE(ConvertFileBytes(input, mode), expected + kCrLf);
-                QCOMPARE(ConvertFileBytes(input, mode, 7), expected + kCrLf);
+                // Every byte table path the processor has: vectors of 64 or 32 bytes, or none.
+                for (const Utf8Blocks widest :
+                     {Utf8Blocks::Avx512, Utf8Blocks::Avx2, Utf8Blocks::None}) {
+                    LimitUtf8Blocks(widest);
+                    QCOMPARE(ConvertFileBytes(input, mode), expected + kCrLf);
+                    QCOMPARE(ConvertFileBytes(input, mode, 7), expected + kCrLf);
+                }
+                LimitUtf8Blocks(Utf8Blocks::Avx512);
             }
         }
     }
