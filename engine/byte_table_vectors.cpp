@@ -29,6 +29,45 @@ LETTROVA_AVX512 qsizetype ApplyAvx512(const std::uint8_t *table, std::uint8_t *d
     return done;
 }
 
+// Proper case: the upper or the lower table by whether the byte before is a word separator
+// (NUL, 9 to 13, space; all ASCII, which the tables never change).
+LETTROVA_AVX512 qsizetype ApplyProperAvx512(const std::uint8_t *upper, const std::uint8_t *lower,
+                                            std::uint8_t *data, qsizetype size, bool &upperNext) {
+    const __m512i u0 = _mm512_loadu_si512(upper), u1 = _mm512_loadu_si512(upper + 64),
+                  u2 = _mm512_loadu_si512(upper + 128), u3 = _mm512_loadu_si512(upper + 192);
+    const __m512i l0 = _mm512_loadu_si512(lower), l1 = _mm512_loadu_si512(lower + 64),
+                  l2 = _mm512_loadu_si512(lower + 128), l3 = _mm512_loadu_si512(lower + 192);
+    std::uint8_t shift[64]; // each position takes the byte before it
+    for (int i = 0; i < 64; ++i) {
+        shift[i] = static_cast<std::uint8_t>(63 + i);
+    }
+    const __m512i shiftIndex = _mm512_loadu_si512(shift);
+    // The byte before the first: a separator exactly when the first takes upper case.
+    __m512i previous = _mm512_set1_epi8(upperNext ? ' ' : 'a');
+    qsizetype done = 0;
+    for (; size - done >= 64; done += 64) {
+        const __m512i bytes = _mm512_loadu_si512(data + done);
+        const __m512i before = _mm512_permutex2var_epi8(previous, shiftIndex, bytes);
+        const __mmask64 separator =
+            _mm512_cmpeq_epi8_mask(before, _mm512_setzero_si512()) |
+            _mm512_cmpeq_epi8_mask(before, _mm512_set1_epi8(' ')) |
+            _mm512_cmple_epu8_mask(_mm512_sub_epi8(before, _mm512_set1_epi8(9)),
+                                   _mm512_set1_epi8(4));
+        const __mmask64 top = _mm512_movepi8_mask(bytes);
+        const __m512i up = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(u0, bytes, u1),
+                                                  _mm512_permutex2var_epi8(u2, bytes, u3));
+        const __m512i low = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(l0, bytes, l1),
+                                                   _mm512_permutex2var_epi8(l2, bytes, l3));
+        _mm512_storeu_si512(data + done, _mm512_mask_blend_epi8(separator, low, up));
+        previous = bytes;
+    }
+    if (done > 0) {
+        const std::uint8_t last = data[done - 1];
+        upperNext = last == 0 || last == ' ' || (last >= 9 && last <= 13);
+    }
+    return done;
+}
+
 // One shuffle of 16 entries per value of the byte's high half whose entries change any byte:
 // a case table leaves most rows (digits, punctuation, most symbols) as they are.
 LETTROVA_AVX2 qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data, qsizetype size) {

@@ -10,6 +10,8 @@ namespace lettrova {
 namespace byte_table {
 qsizetype ApplyAvx512(const std::uint8_t *table, std::uint8_t *data, qsizetype size);
 qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data, qsizetype size);
+qsizetype ApplyProperAvx512(const std::uint8_t *upper, const std::uint8_t *lower,
+                            std::uint8_t *data, qsizetype size, bool &upperNext);
 } // namespace byte_table
 
 namespace {
@@ -98,6 +100,11 @@ void LegacyConverter::convert(char *data, qsizetype size) {
             }
         } else {
             bool upperNext = m_upperNext;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+            if (Utf8BlocksInUse() == Utf8Blocks::Avx512) {
+                i = byte_table::ApplyProperAvx512(upper, lower, bytes, size, upperNext);
+            }
+#endif
             for (; i < size; ++i) {
                 const std::uint8_t byte = bytes[i];
                 bytes[i] = (upperNext ? upper : lower)[byte];
@@ -233,8 +240,8 @@ qsizetype LegacyConverter::walk(const std::uint8_t *data, qsizetype size, bool a
         if (decoded.status == CharCodec::Decoded::Char) {
             length = decoded.length;
             const char32_t code = decoded.code;
-            const char32_t mapped = upperNext ? UpperIn(m_page.language(), code)
-                                              : LowerIn(m_page.language(), code);
+            const char32_t mapped =
+                upperNext ? UpperIn(m_page.language(), code) : LowerIn(m_page.language(), code);
             if (mapped != code) {
                 bytes = m_codec->encode(mapped);
             }
