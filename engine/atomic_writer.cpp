@@ -278,15 +278,10 @@ void AtomicWriter::commit() {
     renameOrFail();
 }
 
-// An existing file's new content reaches the disk before it replaces the old one. Within a
-// group, the write-out starts now and the group flushes and renames later; alone, it is flushed
-// here.
+// An existing file's new content reaches the disk before it replaces the old one: within a
+// group, in the group's flush before its renames; alone, here.
 void AtomicWriter::commitReplacing() {
     if (ReplaceGroup *group = ReplaceGroup::current()) {
-        if (sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != ENOSYS &&
-            errno != ESPIPE) {
-            fail(errno);
-        }
         FinishedOutput output;
         output.fd = m_fd;
         output.tempName = m_tempName;

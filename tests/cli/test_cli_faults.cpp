@@ -334,6 +334,19 @@ private slots:
         QCOMPARE(NamesIn(path(QStringLiteral("out"))), namesBefore);
     }
 
+    // Replaced outputs wait in a group for one flush before their renames; a later file of the
+    // same run that reads or writes one of them must still see its new content.
+    void aRunSeesItsOwnWaitingOutputs() {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("in"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+        WriteFile(path(QStringLiteral("in/a.txt")), "new text");
+        WriteFile(path(QStringLiteral("out/a.txt")), "old text");
+        const CliRun result = run({"-o", "out", "in/a.txt", "out/a.txt"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))), QByteArray("NEW TEXT\r\n\r\n"));
+        QCOMPARE(NamesIn(path(QStringLiteral("out"))), QStringList{QStringLiteral("a.txt")});
+    }
+
     // A run as an ordinary user into a folder it may not write: an existing output it may
     // write is rewritten in place, a new one fails with a clear message, and the files around
     // it are still converted.
