@@ -101,7 +101,8 @@ int CheckSizeLimit(qint64 size) {
 
 } // namespace
 
-AtomicWriter::AtomicWriter(const QString &path) : m_outputPath(path) {
+AtomicWriter::AtomicWriter(const QString &path, bool mayWait)
+    : m_outputPath(path), m_mayWait(mayWait) {
     const QByteArray name = QFile::encodeName(path);
     m_target = ResolveLinks(name, m_old, m_replacing);
     ReplaceGroup *group = ReplaceGroup::current();
@@ -281,7 +282,7 @@ void AtomicWriter::commit() {
 // An existing file's new content reaches the disk before it replaces the old one: within a
 // group, in the group's flush before its renames; alone, here.
 void AtomicWriter::commitReplacing() {
-    if (ReplaceGroup *group = ReplaceGroup::current()) {
+    if (ReplaceGroup *group = m_mayWait ? ReplaceGroup::current() : nullptr) {
         FinishedOutput output;
         output.fd = m_fd;
         output.tempName = m_tempName;
