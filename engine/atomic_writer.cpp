@@ -106,9 +106,8 @@ AtomicWriter::AtomicWriter(const QString &path, bool mayWait)
     const QByteArray name = QFile::encodeName(path);
     m_target = ResolveLinks(name, m_old, m_replacing);
     ReplaceGroup *group = ReplaceGroup::current();
-    if (group != nullptr && m_replacing) {
-        // A new content of this very file still waits in the group: it goes in place first.
-        group->settleBefore(m_old.st_dev, m_old.st_ino);
+    // A new content of this very file still waiting in the group goes in place first.
+    if (group != nullptr && m_replacing && group->settleBefore(m_old.st_dev, m_old.st_ino)) {
         m_target = ResolveLinks(name, m_old, m_replacing);
     }
     m_folder = FolderOf(m_target);

@@ -143,7 +143,7 @@ bool ReplaceGroup::holds(dev_t device, ino_t inode) const {
     return false;
 }
 
-void ReplaceGroup::settleBefore(dev_t device, ino_t inode) {
+bool ReplaceGroup::settleBefore(dev_t device, ino_t inode) {
     bool held = false;
     {
         std::lock_guard lock(m_mutex);
@@ -152,19 +152,19 @@ void ReplaceGroup::settleBefore(dev_t device, ino_t inode) {
     if (held) {
         finish();
     }
+    return held;
 }
 
-void ReplaceGroup::settleBefore(const QString &path) {
+bool ReplaceGroup::settleBefore(const QString &path) {
     {
         std::lock_guard lock(m_mutex);
         if (m_filling.empty() && !m_busy) {
-            return;
+            return false;
         }
     }
     struct stat status;
-    if (stat(QFile::encodeName(path).constData(), &status) == 0) {
-        settleBefore(status.st_dev, status.st_ino);
-    }
+    return stat(QFile::encodeName(path).constData(), &status) == 0 &&
+           settleBefore(status.st_dev, status.st_ino);
 }
 
 void ReplaceGroup::sendOff(std::unique_lock<std::mutex> &lock) {

@@ -54,9 +54,9 @@ public:
     // Sends the group off when its oldest output has waited long enough.
     void finishIfDue();
     // Finishes first when a new content for the file `path` names (or for that file) still
-    // waits: whoever reads or writes it next sees the new content.
-    void settleBefore(const QString &path);
-    void settleBefore(dev_t device, ino_t inode);
+    // waits: whoever reads or writes it next sees the new content. True when it finished.
+    bool settleBefore(const QString &path);
+    bool settleBefore(dev_t device, ino_t inode);
 
 private:
     struct Failed {
