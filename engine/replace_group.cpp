@@ -19,7 +19,7 @@ namespace {
 
 // Bounds of one group: open files (each output holds one), bytes waiting for the disk, and how
 // long a finished output may wait for its rename.
-constexpr size_t kMostFiles = 256;
+constexpr size_t kMostFiles = 1024;
 constexpr qint64 kMostBytes = 64 * 1024 * 1024;
 constexpr std::chrono::milliseconds kLongestWait{1000};
 
@@ -53,10 +53,20 @@ int Rename(FinishedOutput &output) {
 }
 
 // Files a process may keep open for a group (two groups may be open at once): an eighth of its
-// limit, within the usual bound.
+// limit, within the usual bound. The soft limit is first raised towards the hard one where it is
+// lower than the groups need (1024 is a common default): fewer, larger groups mean fewer flushes.
 size_t MostFilesForLimit() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 1;
+    }
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 8 * kMostFiles) {
+        const rlimit raised{qMin<rlim_t>(limit.rlim_max, 8 * kMostFiles), limit.rlim_max};
+        if (raised.rlim_cur > limit.rlim_cur && setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            limit = raised;
+        }
+    }
+    if (limit.rlim_cur == RLIM_INFINITY) {
         return kMostFiles;
     }
     return qBound<size_t>(1, size_t(limit.rlim_cur / 8), kMostFiles);
