@@ -10,9 +10,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <optional>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>

@@ -42,8 +42,8 @@ private:
     void commitReplacing();
     void commitInPlace();
     int reserveInPlace(qint64 size, const struct stat &now); // 0, or errno
-    int writeInPlace();                                       // 0, or errno
-    int openTemp(); // 0, or the errno of the failure
+    int writeInPlace();                                      // 0, or errno
+    int openTemp();                                          // 0, or the errno of the failure
     void openTempOrFail();
     void flushBuffer();
     void writeAll(const char *data, qint64 size);
@@ -67,7 +67,7 @@ private:
     static constexpr qint64 kBufferSize = 64 * 1024;
     std::unique_ptr<char[]> m_buffer;
     qint64 m_buffered = 0;
-    qint64 m_written = 0; // bytes in the temporary file
+    qint64 m_written = 0;        // bytes in the temporary file
     QByteArray m_inPlaceContent; // the whole new content of an in-place target
 };
 

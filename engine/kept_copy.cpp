@@ -62,7 +62,8 @@ int CopyBytes(int from, int to, qint64 size) {
         // Across filesystems on older kernels, or where the call is missing: read and write.
         char buffer[64 * 1024];
         while (in < size) {
-            const ssize_t got = pread(from, buffer, size_t(qMin<qint64>(sizeof buffer, size - in)), in);
+            const ssize_t got =
+                pread(from, buffer, size_t(qMin<qint64>(sizeof buffer, size - in)), in);
             if (got <= 0) {
                 if (got < 0 && errno == EINTR) {
                     continue;

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <set>
-#include <system_error>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace lettrova {
@@ -258,8 +258,8 @@ std::vector<ReplaceGroup::Failed> ReplaceGroup::PutInPlace(Outputs &outputs) {
             continue;
         }
         flushed.insert(device);
-        const int marker = open(FolderOf(outputs[i].target).constData(),
-                                O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        const int marker =
+            open(FolderOf(outputs[i].target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         const int error = marker >= 0 && fsync(marker) != 0 ? errno : 0;
         if (marker >= 0) {
             close(marker);

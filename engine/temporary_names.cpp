@@ -87,8 +87,7 @@ void RemoveDeadTemporaries(const QByteArray &folder) {
 
 int LinkUnnamedAs(int fd, const QByteArray &name) {
     const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(fd);
-    if (linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) ==
-        0) {
+    if (linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
         return 0;
     }
     // Without /proc: linking by descriptor needs a right of its own.

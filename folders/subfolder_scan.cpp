@@ -9,8 +9,8 @@
 #include <chrono>
 #include <fcntl.h>
 #include <memory>
-#include <unordered_set>
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace lettrova {
 namespace {

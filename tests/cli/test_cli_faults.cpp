@@ -202,8 +202,8 @@ private slots:
                         QFile::encodeName(path(QStringLiteral("second.txt"))).constData()),
                  0);
         const QStringList namesBefore = NamesIn(path(QStringLiteral("out")));
-        const CliRun result = run({"-o", "out", "out/text.txt"}, false,
-                                  QStringLiteral(PWRITE_FAILS_MIDWAY_PATH));
+        const CliRun result =
+            run({"-o", "out", "out/text.txt"}, false, QStringLiteral(PWRITE_FAILS_MIDWAY_PATH));
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.err, QByteArray("lettrova-cli: out/text.txt: Input/output error\n"));
         QCOMPARE(ReadFile(path(QStringLiteral("second.txt"))), old);
@@ -226,9 +226,8 @@ private slots:
                  0);
         const QStringList namesBefore = NamesIn(path(QStringLiteral("out")));
 
-        const CliRun result =
-            run({"-o", "out", "in/big.txt", "in/linked.txt", "in/small.txt"}, false, QString(),
-                16 * 1024);
+        const CliRun result = run({"-o", "out", "in/big.txt", "in/linked.txt", "in/small.txt"},
+                                  false, QString(), 16 * 1024);
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.err, QByteArray("lettrova-cli: in/big.txt: File too large\n"
                                         "lettrova-cli: in/linked.txt: File too large\n"));

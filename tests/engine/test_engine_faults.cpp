@@ -11,8 +11,8 @@
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <functional>
@@ -89,9 +89,11 @@ private slots:
             << QByteArray("larger text ").repeated(6000) << 20 * 1024 << false;
         QTest::newRow("utf-8 text")
             << QByteArray("gro\xC3\x9F \xCE\xB1\xCE\xB2 ").repeated(5000) << 20 * 1024 << false;
-        QTest::newRow("windows-1252 text") << QByteArray("caf\xE9 ").repeated(10000) << 20 * 1024 << false;
+        QTest::newRow("windows-1252 text")
+            << QByteArray("caf\xE9 ").repeated(10000) << 20 * 1024 << false;
         // Above a megabyte, a second thread writes; its failure must reach the caller.
-        QTest::newRow("large text") << QByteArray("larger text ").repeated(200000) << (1 << 20) << false;
+        QTest::newRow("large text")
+            << QByteArray("larger text ").repeated(200000) << (1 << 20) << false;
         QTest::newRow("large text, windows-1252 after the limit")
             << QByteArray("ascii ").repeated(250000) + QByteArray("caf\xE9 ").repeated(200000)
             << (2 << 20) << false;
@@ -316,8 +318,7 @@ private slots:
         QTest::addColumn<int>("folderOwner");
         QTest::addColumn<int>("linkOwner");
         QTest::addColumn<bool>("followed");
-        QTest::newRow("another user's link, shared sticky folder")
-            << 01777 << 0 << 65534 << false;
+        QTest::newRow("another user's link, shared sticky folder") << 01777 << 0 << 65534 << false;
         QTest::newRow("own link, shared sticky folder") << 01777 << 0 << 0 << true;
         QTest::newRow("the folder owner's link, shared sticky folder")
             << 01777 << 65534 << 65534 << true;
@@ -338,9 +339,9 @@ private slots:
         QCOMPARE(symlink(Name(path("private.txt")).constData(),
                          Name(path("shared/out.txt")).constData()),
                  0);
-        QCOMPARE(lchown(Name(path("shared/out.txt")).constData(), uid_t(linkOwner),
-                        gid_t(linkOwner)),
-                 0);
+        QCOMPARE(
+            lchown(Name(path("shared/out.txt")).constData(), uid_t(linkOwner), gid_t(linkOwner)),
+            0);
         QCOMPARE(chown(Name(path("shared")).constData(), uid_t(folderOwner), gid_t(folderOwner)),
                  0);
         QCOMPARE(chmod(Name(path("shared")).constData(), mode_t(folderMode)), 0);
