@@ -258,19 +258,23 @@ private slots:
         const QStringList namesBefore = NamesIn(folder);
         int strayTemporaryFiles = 0;
         int previouslyLeft = 0;
+        int killedAmidRenames = 0; // rounds that left some files new and others old
         QRandomGenerator random(2026);
         for (int round = 0; round < 12; ++round) {
             QObject owner;
             QProcess *process = newCli(arguments, false, &owner);
             process->start();
             QVERIFY(process->waitForStarted());
-            QTest::qWait(int(random.bounded(5, 250)));
+            // A run takes about a second; replaced outputs wait in a group and are flushed and
+            // renamed together, so kills land while they wait and while they are renamed.
+            QTest::qWait(int(random.bounded(5, 1200)));
             // A run that already ended has no id; kill(0) would hit this test's own group.
             if (const qint64 pid = process->processId(); pid > 0) {
                 ::kill(pid_t(pid), SIGKILL);
                 QVERIFY(process->waitForFinished(60000));
             }
             QList<QByteArray> convertedTexts;
+            int changed = 0;
             for (int i = 0; i < olds.size(); ++i) {
                 const QString file = folder + QStringLiteral("/f%1.txt").arg(i);
                 const QByteArray now = ReadFile(file);
@@ -278,7 +282,11 @@ private slots:
                 QVERIFY2(now == olds.at(i) || now == converted,
                          qPrintable(QStringLiteral("%1: %2 bytes").arg(file).arg(now.size())));
                 convertedTexts << converted;
+                changed += now == converted ? 1 : 0;
                 olds[i] = now; // the next round starts from what is there now
+            }
+            if (changed > 0 && changed < olds.size()) {
+                ++killedAmidRenames;
             }
             // Outputs wait in a group unnamed until their rename, so a kill leaves at most
             // the one named at that instant; leftovers of earlier kills are removed by the
@@ -299,7 +307,8 @@ private slots:
         const CliRun last = run(arguments);
         QCOMPARE(last.exitCode, 0);
         QCOMPARE(NamesIn(folder), namesBefore);
-        qInfo("temporary files left by %d kills: %d", 12, strayTemporaryFiles);
+        qInfo("temporary files left by %d kills: %d; kills amid the renames: %d", 12,
+              strayTemporaryFiles, killedAmidRenames);
     }
 
     // Killed at the last instant before a finished output is renamed into place: the output
