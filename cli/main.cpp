@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -71,6 +72,8 @@ BatchOutcome PrintDryRun(const QStringList &list, const QString &outputFolder, i
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // A file-size limit fails the one write that passes it ("File too large"), not the run.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(cli::kProgramName);
     QCoreApplication::setApplicationVersion(QString::fromUtf8(build::kVersion));
