@@ -6,8 +6,8 @@
 #include "engine/case_walk.h"
 #include "engine/char_table.h"
 #include "engine/input_file.h"
+#include "engine/kernels/kernel_table.h"
 #include "engine/piece_reader.h"
-#include "engine/utf8_blocks.h"
 #include "engine/write_behind.h"
 
 #include <QChar>
@@ -20,10 +20,6 @@
 #include <new>
 #include <type_traits>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace lettrova {
 namespace {
 
@@ -34,74 +30,15 @@ constexpr qint64 kWriteBehindFrom = 1024 * 1024;
 // Big enough that writes are few, small enough to stay in the processor's cache.
 constexpr qsizetype kOutputChunk = 256 * 1024;
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-
-// Flips bit 0x20 of every byte from First to Last in eight ASCII bytes (no high bit set).
-// Adding to a byte below 0x80 never carries into the next one.
-template <char First, char Last> std::uint64_t SwapCaseInRange(std::uint64_t word) {
-    const std::uint64_t atLeastFirst = word + kOnes * (0x80 - First);
-    const std::uint64_t aboveLast = word + kOnes * (0x80 - Last - 1);
-    return word ^ (((atLeastFirst & ~aboveLast) & kHighBits) >> 2);
-}
-
-// Converts the case of the ASCII bytes at the start of `data` in place, 32 at a time, and
-// returns how many it converted: it stops before fewer than 32 bytes or a stretch of 32 that
-// holds a byte above 7F.
-template <CaseMode Mode> qsizetype SwapAsciiCase(std::uint8_t *data, qsizetype size) {
-    static_assert(Mode == CaseMode::Upper || Mode == CaseMode::Lower);
-    constexpr char kFirst = Mode == CaseMode::Upper ? 'a' : 'A';
-    constexpr char kLast = Mode == CaseMode::Upper ? 'z' : 'Z';
-    qsizetype done = 0;
-#ifdef __SSE2__
-    // Signed comparisons suffice: the bytes compared are ASCII.
-    const __m128i beforeFirst = _mm_set1_epi8(kFirst - 1);
-    const __m128i afterLast = _mm_set1_epi8(kLast + 1);
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    auto swap = [&](__m128i bytes) {
-        const __m128i letters =
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeFirst), _mm_cmplt_epi8(bytes, afterLast));
-        return _mm_xor_si128(bytes, _mm_and_si128(letters, caseBit));
-    };
-    for (; size - done >= 32; done += 32) {
-        auto *at = reinterpret_cast<__m128i *>(data + done);
-        const __m128i first = _mm_loadu_si128(at);
-        const __m128i second = _mm_loadu_si128(at + 1);
-        if (_mm_movemask_epi8(_mm_or_si128(first, second)) != 0) {
-            break;
-        }
-        _mm_storeu_si128(at, swap(first));
-        _mm_storeu_si128(at + 1, swap(second));
-    }
-#else
-    for (; size - done >= 32; done += 32) {
-        std::uint64_t words[4];
-        std::memcpy(words, data + done, sizeof words);
-        if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) {
-            break;
-        }
-        for (std::uint64_t &word : words) {
-            word = SwapCaseInRange<kFirst, kLast>(word);
-        }
-        std::memcpy(data + done, words, sizeof words);
-    }
-#endif
-    return done;
-}
-
 // Converts bytes in place by the Windows-1252 tables, which also serve for ASCII. With
-// `asciiOnly` it stops before the first byte above 7F. Returns how many bytes it converted. Upper
-// and lower case take ASCII 32 bytes at a time.
+// `asciiOnly` it stops before the first byte above 7F. Returns how many bytes it converted. ASCII
+// at the start goes a block at a time.
 template <CaseMode Mode>
 qsizetype ConvertBytesInPlace(char *data, qsizetype size, bool &upperNext, bool asciiOnly) {
     const CaseTables &tables = Tables();
     auto *p = reinterpret_cast<std::uint8_t *>(data);
     auto *end = p + size;
-    if constexpr (CaseWalk<Mode>::kUniform) {
-        if (upperNext == CaseWalk<Mode>::upperAfter(0)) {
-            p += SwapAsciiCase<Mode>(p, end - p);
-        }
-    }
+    p += Kernels().ascii[WalkIndex(Mode)](p, end - p, upperNext);
     for (; p < end; ++p) {
         const std::uint8_t byte = *p;
         if (asciiOnly && byte >= 0x80) {
@@ -295,12 +232,13 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
         // that `stop` would cut. Upper and lower case leave the first character of sentence
         // case to the decoder.
         if (!CaseWalk<Mode>::kUniform || upperNext == CaseWalk<Mode>::upperAfter(0)) {
-            if (p >= lanesFrom && Utf8BlocksInUse() != Utf8Blocks::None) {
-                const qsizetype done = ConvertUtf8Blocks(Mode, p, stop - p, out, upperNext);
+            const Utf8BlocksKernel blocks = Kernels().utf8Blocks[WalkIndex(Mode)];
+            if (p >= lanesFrom && blocks != nullptr) {
+                const qsizetype done = blocks(p, stop - p, out, upperNext);
                 p += done;
                 out += done;
-                if (stop - p > kUtf8Block) {
-                    lanesFrom = p + kUtf8Block; // this block goes the slower way
+                if (stop - p > kWidestBlock) {
+                    lanesFrom = p + kWidestBlock; // this block goes the slower way
                 }
             } else if (p >= lanesFrom) {
                 while (stop - p > kLanesBlock) {

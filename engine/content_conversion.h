@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/byte_source.h"
 #include "engine/case_modes.h"
 #include "engine/text_encoding.h"
 
@@ -18,16 +19,6 @@ using SinkRewind = std::function<void(qint64 size)>;
 // CR LF. Windows-1252 text is converted in place; UTF-8 text (whose length in bytes may change)
 // streams through a small buffer, so no second copy of a large file is ever built.
 void ConvertContent(FileContent &content, CaseMode mode, const ByteSink &sink);
-
-// Where a conversion that reads as it goes takes its bytes from.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual qint64 size() const = 0; // as it was when opened
-    // Reads up to `size` bytes from the current position; fewer only at the end.
-    virtual qsizetype read(char *data, qsizetype size) = 0;
-    virtual void seek(qint64 position) = 0;
-};
 
 // How much a conversion reads at a time while the text is ASCII.
 inline constexpr qsizetype kReadPiece = 256 * 1024;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/content_conversion.h"
+#include "engine/byte_source.h"
 #include "engine/text_encoding.h"
 
 #include <QString>

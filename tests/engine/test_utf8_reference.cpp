@@ -1,7 +1,7 @@
 #include "engine/case_modes.h"
 #include "engine/content_conversion.h"
 #include "engine/text_encoding.h"
-#include "engine/utf8_blocks.h"
+#include "engine/kernels/kernel_table.h"
 
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -94,11 +94,11 @@ class TestUtf8Reference : public QObject {
 private slots:
     void matchesTextFunctions_data() {
         QTest::addColumn<int>("rareOdds");
-        QTest::addColumn<Utf8Blocks>("blocks");
+        QTest::addColumn<KernelTier>("blocks");
         // Where the processor lacks an instruction set, its rows take the next narrower path.
-        const std::pair<Utf8Blocks, const char *> paths[] = {{Utf8Blocks::Avx512, "AVX-512"},
-                                                             {Utf8Blocks::Avx2, "AVX2"},
-                                                             {Utf8Blocks::None, "no vectors"}};
+        const std::pair<KernelTier, const char *> paths[] = {{KernelTier::Avx512, "AVX-512"},
+                                                             {KernelTier::Avx2, "AVX2"},
+                                                             {KernelTier::Scalar, "no vectors"}};
         for (const auto &[blocks, path] : paths) {
             QTest::addRow("common letters, now and then another; %s", path) << 2000 << blocks;
             QTest::addRow("other characters often; %s", path) << 12 << blocks;
@@ -107,9 +107,9 @@ private slots:
     }
     void matchesTextFunctions() {
         QFETCH(int, rareOdds);
-        QFETCH(Utf8Blocks, blocks);
-        LimitUtf8Blocks(blocks);
-        const auto restore = qScopeGuard([] { LimitUtf8Blocks(Utf8Blocks::Avx512); });
+        QFETCH(KernelTier, blocks);
+        LimitKernelTier(blocks);
+        const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
         QRandomGenerator random(77 + rareOdds);
         for (int round = 0; round < 12; ++round) {
             const QString text = RandomText(random, 1 + random.bounded(40000), rareOdds);
