@@ -108,9 +108,9 @@ inline void PutCharEntry(char *at, std::uint32_t entry) {
     qToLittleEndian(bytes, at);
 }
 
-// Converts ASCII and two-byte characters from the start of `size` bytes into `out` by the
-// character table, and stops before the first character that needs the strict decoder.
-// `data[size]` must be readable and `out[size]` writable (it may receive scrap), and a lead
+// Converts ASCII, two-byte characters and three-byte ones without case from the start of
+// `size` bytes into `out` by the character table, and stops before the first character that
+// needs the strict decoder. `data[size]` must be readable and `out[size]` writable (it may receive scrap), and a lead
 // byte must not end the bytes. Returns how many bytes it converted.
 template <CaseMode Mode>
 qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
@@ -121,6 +121,12 @@ qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool
         const std::uint32_t entry = CharEntry(entries, half, data + i);
         if (entry & kCharNeedsCheck) {
             break;
+        }
+        if (entry & kCharThreeBytes) { // passes unchanged: CJK, kana, punctuation
+            if (size - i < 3 || (data[i + 2] & 0xC0) != 0x80) {
+                break;
+            }
+            out[i + 2] = static_cast<char>(data[i + 2]);
         }
         PutCharEntry(out + i, entry);
         i += (entry >> kCharLengthShift) & 3;
@@ -191,7 +197,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
         step(1);
         step(2);
         step(3);
-        if (seen & kCharNeedsCheck) {
+        if (seen & (kCharNeedsCheck | kCharThreeBytes)) {
             return 0;
         }
     }
@@ -199,7 +205,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
         while (at[k] < bounds[k + 1]) {
             step(k);
         }
-        if ((seen & kCharNeedsCheck) || at[k] != bounds[k + 1]) {
+        if ((seen & (kCharNeedsCheck | kCharThreeBytes)) || at[k] != bounds[k + 1]) {
             return 0;
         }
     }

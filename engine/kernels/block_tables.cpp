@@ -1,26 +1,11 @@
 #include "engine/kernels/block_tables.h"
 
-#include "engine/case_mapping.h"
 #include "engine/char_table.h"
 
 #include <memory>
 
 namespace lettrova::kernels {
 namespace {
-
-// True when none of the 64 code points from `first` on changes in upper or lower case, and
-// they are three-byte characters that are no surrogates.
-bool CaselessRange(const CaseTables &cases, char32_t first) {
-    if (first < 0x800 || (first >= 0xD800 && first < 0xE000)) {
-        return false;
-    }
-    for (char32_t code = first; code < first + 64; ++code) {
-        if (cases.upperBmp[code] != code || cases.lowerBmp[code] != code) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::unique_ptr<BlockTables> BuildBlockTables() {
     auto tables = std::make_unique<BlockTables>();
@@ -38,17 +23,29 @@ std::unique_ptr<BlockTables> BuildBlockTables() {
             }
         }
     }
-    const CaseTables &cases = Tables();
     for (unsigned second = 0; second < 64; ++second) {
         tables->caseless[0][second] = tables->caseless[1][second] = 0;
         for (unsigned lead = 0; lead < 16; ++lead) {
-            if (CaselessRange(cases, char32_t(lead << 12 | second << 6))) {
+            if (IsCaselessRange(char32_t(lead << 12 | second << 6))) {
                 tables->caseless[lead / 8][second] |= std::uint8_t(1u << (lead % 8));
             }
         }
     }
     for (unsigned k = 0; k < 16; ++k) {
         tables->leadBit[k] = std::uint8_t(1u << (k % 8));
+    }
+    for (unsigned classes = 0; classes < 256; ++classes) {
+        unsigned length = 0;
+        for (unsigned unit = 0; unit < 4; ++unit) {
+            const unsigned used = 1 + (classes >> unit & 1) + (classes >> (unit + 4) & 1);
+            for (unsigned byte = 0; byte < used; ++byte) {
+                tables->utf16Pack[classes][length++] = std::uint8_t(4 * unit + byte);
+            }
+        }
+        tables->utf16Length[classes] = std::uint8_t(length);
+        for (unsigned rest = length; rest < 16; ++rest) {
+            tables->utf16Pack[classes][rest] = 0x80; // a zero byte
+        }
     }
     return tables;
 }

@@ -22,6 +22,12 @@ struct BlockTables {
     alignas(64) std::uint8_t caseless[2][64];
     // 1 << (k & 7) at k, to pick a lead byte's bit out of `caseless` by a byte shuffle.
     alignas(16) std::uint8_t leadBit[16];
+    // UTF-16 to UTF-8, four code units of the BMP at a time, each encoded in four bytes of its
+    // own (one, two or three of them used): by a bit per unit from 0x80 on (bits 0 to 3) and
+    // one per unit from 0x800 on (bits 4 to 7), the byte shuffle that packs the used bytes,
+    // and how many they are.
+    alignas(16) std::uint8_t utf16Pack[256][16];
+    std::uint8_t utf16Length[256];
 };
 
 const BlockTables &SharedBlockTables();

@@ -20,6 +20,7 @@
 
 #include "engine/kernels/case_kernels.h"
 #include "engine/kernels/ops_avx2.h"
+#include "engine/kernels/utf16_kernel.h"
 
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -36,7 +37,7 @@ const KernelTable &Avx2Table() {
          ConvertUtf8<Avx2, CaseMode::Proper>},
         {ConvertAscii<Avx2, CaseMode::Upper>, ConvertAscii<Avx2, CaseMode::Lower>,
          ConvertAscii<Avx2, CaseMode::Proper>},
-        nullptr};
+        TranscodeUtf16};
     return table;
 }
 

@@ -20,6 +20,7 @@
 
 #include "engine/kernels/case_kernels.h"
 #include "engine/kernels/ops_avx512.h"
+#include "engine/kernels/utf16_kernel.h"
 
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -36,7 +37,7 @@ const KernelTable &Avx512Table() {
          ConvertUtf8<Avx512, CaseMode::Proper>},
         {ConvertAscii<Avx512, CaseMode::Upper>, ConvertAscii<Avx512, CaseMode::Lower>,
          ConvertAscii<Avx512, CaseMode::Proper>},
-        nullptr};
+        TranscodeUtf16};
     return table;
 }
 
