@@ -4,7 +4,7 @@
 # Usage, from the repository root after a build:  bash bench/shapes_bench.sh [BUILD_DIR] [RUNS]
 # Prints, per shape, mode and tier, the median wall time of RUNS runs (at least 5) of
 # lettrova-cli on a 48 MiB file written to a new output, and its ratio to the median of
-# `cat f > g` on the same file. Rows: AVX-512 (the widest tier the processor has),
+# `cat f > g` on the same file, run in turn with it. Rows: AVX-512 (the widest tier the processor has),
 # LETTROVA_VECTORS=avx2 and LETTROVA_VECTORS=none. Inputs go below $TMPDIR (default /tmp).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -83,29 +83,36 @@ shapes = [
 out = os.path.join(work, "out")
 os.makedirs(out, exist_ok=True)
 
-def median_seconds(argv, env=None):
-    times = []
+def seconds(argv, env=None):
+    for name in os.listdir(out):
+        os.unlink(os.path.join(out, name))
+    start = time.perf_counter()
+    subprocess.run(argv, check=True, cwd=work, env=env)
+    return time.perf_counter() - start
+
+def medians(name, mode, env):
+    """Runs cat and the converter in turn, RUNS times each, so that both meet the same load."""
+    cat, ours = [], []
     for _ in range(runs):
-        for name in os.listdir(out):
-            os.unlink(os.path.join(out, name))
-        start = time.perf_counter()
-        subprocess.run(argv, check=True, cwd=work, env=env)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        cat.append(seconds(["bash", "-c", f"cat {name} > out/g"]))
+        ours.append(seconds([converter, "-m", mode, "-o", "out", "-q", name], env))
+    return statistics.median(cat), statistics.median(ours)
 
 tiers = [("AVX-512", None), ("AVX2 only", "avx2"), ("no vectors", "none")]
 modes = ["upper", "lower", "proper", "sentence"]
+print("each cell: the converter's median, and its ratio to the median of cat run in turn with it")
 print(f"{'shape':<32} {'tier':<11} {'cat ms':>7} " + " ".join(f"{m:>15}" for m in modes))
 for label, name in shapes:
-    cat = median_seconds(["bash", "-c", f"cat {name} > out/g"])
     for tier, vectors in tiers:
         env = dict(os.environ)
         if vectors:
             env["LETTROVA_VECTORS"] = vectors
-        cells = []
+        cells, cats = [], []
         for mode in modes:
-            ours = median_seconds([converter, "-m", mode, "-o", "out", "-q", name], env)
+            cat, ours = medians(name, mode, env)
+            cats.append(cat)
             cells.append(f"{ours * 1000:6.1f} ms {ours / cat:4.1f}x")
+        cat = statistics.median(cats)
         print(f"{label:<32} {tier:<11} {cat * 1000:7.1f} " + " ".join(cells), flush=True)
 print(f"\nload average at end: {os.getloadavg()[0]:.2f}")
 PY

@@ -108,9 +108,21 @@ inline void PutCharEntry(char *at, std::uint32_t entry) {
     qToLittleEndian(bytes, at);
 }
 
+// Writes the third byte of a three-byte character without case as it is, and scrap (a byte
+// that the next characters overwrite) after a shorter character; returns true when the
+// character is a three-byte one whose third byte is no continuation byte. Reads no byte past
+// the character, and `room`, the bytes from `at` to where the text ends, leaves none out.
+inline bool PutThirdByte(const std::uint8_t *at, qsizetype room, char *out, std::uint32_t entry) {
+    const bool three = (entry & kCharThreeBytes) != 0;
+    const std::uint8_t third = at[three ? 2 : 0];
+    out[2] = static_cast<char>(third);
+    return three & ((room < 3) | ((third & 0xC0) != 0x80));
+}
+
 // Converts ASCII, two-byte characters and three-byte ones without case from the start of
 // `size` bytes into `out` by the character table, and stops before the first character that
-// needs the strict decoder. `data[size]` must be readable and `out[size]` writable (it may receive scrap), and a lead
+// needs the strict decoder. `data[size]` must be readable and `out[size + 1]` writable (it may
+// receive scrap), and a lead
 // byte must not end the bytes. Returns how many bytes it converted.
 template <CaseMode Mode>
 qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
@@ -122,11 +134,8 @@ qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool
         if (entry & kCharNeedsCheck) {
             break;
         }
-        if (entry & kCharThreeBytes) { // passes unchanged: CJK, kana, punctuation
-            if (size - i < 3 || (data[i + 2] & 0xC0) != 0x80) {
-                break;
-            }
-            out[i + 2] = static_cast<char>(data[i + 2]);
+        if (PutThirdByte(data + i, size - i, out + i, entry)) {
+            break;
         }
         PutCharEntry(out + i, entry);
         i += (entry >> kCharLengthShift) & 3;
@@ -184,6 +193,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
     std::uint32_t seen = 0;
     auto step = [&](int k) {
         const std::uint32_t entry = CharEntry(entries, half[k], data + at[k]);
+        seen |= std::uint32_t(PutThirdByte(data + at[k], 3, out + at[k], entry)) << 19;
         PutCharEntry(out + at[k], entry);
         at[k] += (entry >> kCharLengthShift) & 3;
         seen |= entry;
@@ -197,7 +207,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
         step(1);
         step(2);
         step(3);
-        if (seen & (kCharNeedsCheck | kCharThreeBytes)) {
+        if (seen & kCharNeedsCheck) {
             return 0;
         }
     }
@@ -205,13 +215,29 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
         while (at[k] < bounds[k + 1]) {
             step(k);
         }
-        if ((seen & (kCharNeedsCheck | kCharThreeBytes)) || at[k] != bounds[k + 1]) {
+        if ((seen & kCharNeedsCheck) || at[k] != bounds[k + 1]) {
             return 0;
         }
     }
-    // A stretch ending in ASCII wrote scrap over the first byte of the next one.
+    // A stretch's last character wrote scrap over up to two bytes of the next one: write its
+    // first characters again, byte for byte.
     for (int k = 1; k < kLanes; ++k) {
-        out[bounds[k]] = static_cast<char>(CharEntry(entries, firstHalf[k], data + bounds[k]));
+        std::uint32_t firstHalfHere = firstHalf[k];
+        for (qsizetype i = bounds[k]; i < bounds[k] + 2;) {
+            const std::uint32_t entry = CharEntry(entries, firstHalfHere, data + i);
+            const qsizetype length = (entry >> kCharLengthShift) & 3;
+            out[i] = static_cast<char>(entry);
+            if (length >= 2) {
+                out[i + 1] = static_cast<char>(entry >> 8);
+            }
+            if (length == 3) {
+                out[i + 2] = static_cast<char>(data[i + 2]);
+            }
+            i += length;
+            if constexpr (!CaseWalk<Mode>::kUniform) {
+                firstHalfHere = entry & kCharUpper;
+            }
+        }
     }
     upperNext = half[kLanes - 1] != 0;
     return bounds[kLanes];
