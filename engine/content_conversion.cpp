@@ -393,7 +393,47 @@ void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRe
     }
 }
 
+// Reads little-endian UTF-16 piece by piece, decodes each piece to UTF-8 and converts it while
+// it is in the processor's cache, so that neither the file nor its text is ever held whole.
+template <CaseMode Mode>
+void ConvertUtf16WhileReadingIn(ByteSource &input, const ByteSink &sink, qsizetype pieceSize,
+                                bool upperFirst, bool readAhead) {
+    pieceSize = qMax<qsizetype>(2, qMin<qint64>(pieceSize, input.size()));
+    PieceReader pieces(input, pieceSize, readAhead);
+    Utf8Converter<Mode> converter(sink, upperFirst);
+    QByteArray text; // one piece's UTF-8: whole characters, since the decoder keeps cut ones
+    text.reserve(Utf8SizeBoundForUtf16(pieceSize + 1));
+    Utf16LeDecoder decoder(text);
+    bool any = false;
+    for (;;) {
+        char *data = nullptr;
+        const qsizetype got = pieces.next(data);
+        if (got == 0) {
+            break;
+        }
+        any = true;
+        decoder.feed(data, got);
+        converter.convert(text.constData(), text.size());
+        text.resize(0); // keeps its room
+    }
+    decoder.finish();
+    if (!any) {
+        text = kEmptyFileText; // the file was emptied after it was opened
+    }
+    converter.convert(text.constData(), text.size());
+    converter.flush();
+}
+
 } // namespace
+
+void ConvertUtf16WhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink,
+                              qsizetype pieceSize, bool readAhead) {
+    WithMode(mode, [&](auto walk) {
+        constexpr CaseMode kMode = decltype(walk)::value;
+        ConvertUtf16WhileReadingIn<WalkOf<kMode>::kMode>(source, sink, pieceSize,
+                                                         CaseWalk<kMode>::kUpperFirst, readAhead);
+    });
+}
 
 void ConvertContent(FileContent &content, CaseMode mode, const ByteSink &sink) {
     WithMode(mode, [&](auto walk) {
@@ -410,7 +450,17 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
         // Writing while reading is safe only into a temporary file: a file rewritten in place
         // may be the input itself, and it must not be touched when the read fails.
         const bool whileReading = !writer.writesInPlace() && input.isSingleByteOrUtf8();
-        if (whileReading && input.size() >= kWriteBehindFrom) {
+        // Neither empty nor single-byte nor UTF-8: UTF-16.
+        const bool utf16WhileReading = !writer.writesInPlace() && !whileReading && input.size() > 0;
+        if (utf16WhileReading && input.size() >= kWriteBehindFrom) {
+            WriteBehind behind(writer);
+            ConvertUtf16WhileReading(
+                input, mode, [&](const char *data, qsizetype size) { behind.write(data, size); },
+                kReadPiece, true);
+            behind.drain();
+        } else if (utf16WhileReading) {
+            ConvertUtf16WhileReading(input, mode, toWriter);
+        } else if (whileReading && input.size() >= kWriteBehindFrom) {
             WriteBehind behind(writer);
             const ByteSink toBehind = [&](const char *data, qsizetype size) {
                 behind.write(data, size);
@@ -475,6 +525,9 @@ QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode, qsizetyp
         MemorySource source(fileBytes);
         ConvertWhileReading(
             source, mode, append, [&](qint64 size) { written.truncate(size); }, pieceSize);
+    } else if (!fileBytes.isEmpty()) {
+        MemorySource source(fileBytes);
+        ConvertUtf16WhileReading(source, mode, append, pieceSize);
     } else {
         FileContent content = ContentOfFileBytes(fileBytes);
         ConvertContent(content, mode, append);

@@ -31,6 +31,11 @@ void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink
                          const SinkRewind &rewind, qsizetype pieceSize = kReadPiece,
                          bool readAhead = false);
 
+// Converts a little-endian UTF-16 source (neither empty nor anything else) while reading it,
+// piece by piece, decoded to UTF-8 and converted piece by piece.
+void ConvertUtf16WhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink,
+                              qsizetype pieceSize = kReadPiece, bool readAhead = false);
+
 // Exactly what converting a file of these bytes writes, by the same code as a file: the
 // converted text in its output encoding followed by CR LF. `pieceSize` lets tests move the
 // boundaries between the pieces read.

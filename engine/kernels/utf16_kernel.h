@@ -15,8 +15,7 @@ namespace {
 
 // Four code units (32 bits each, below 0x10000) as UTF-8 at `out`; returns the bytes written.
 // Writes 16 bytes: scrap after the UTF-8.
-inline long PackFourUnits(__m128i units, char *out) {
-    const BlockTables &tables = SharedBlockTables();
+inline long PackFourUnits(const BlockTables &tables, __m128i units, char *out) {
     const __m128i low6 = _mm_set1_epi32(0x3F);
     const __m128i trail = _mm_and_si128(units, low6);              // last byte's bits
     const __m128i middle = _mm_and_si128(_mm_srli_epi32(units, 6), low6);
@@ -41,6 +40,7 @@ inline long PackFourUnits(__m128i units, char *out) {
 // As Utf16Kernel says: eight units at a time; a block of ASCII packs at once.
 qsizetype TranscodeUtf16(const std::uint8_t *data, qsizetype units, char *&out) {
     constexpr qsizetype kBlock = 8;
+    const BlockTables &tables = SharedBlockTables();
     char *at = out;
     qsizetype done = 0;
     // Each block writes at most 28 bytes past `at`: with a block after it, there is room.
@@ -56,8 +56,8 @@ qsizetype TranscodeUtf16(const std::uint8_t *data, qsizetype units, char *&out) 
             at += kBlock;
             continue;
         }
-        at += PackFourUnits(_mm_cvtepu16_epi32(block), at);
-        at += PackFourUnits(_mm_cvtepu16_epi32(_mm_srli_si128(block, 8)), at);
+        at += PackFourUnits(tables, _mm_cvtepu16_epi32(block), at);
+        at += PackFourUnits(tables, _mm_cvtepu16_epi32(_mm_srli_si128(block, 8)), at);
     }
     out = at;
     return done;

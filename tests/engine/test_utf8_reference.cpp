@@ -192,7 +192,7 @@ private slots:
     }
 
     // Every tier of kernels on every shape of text, with the shape changing inside one file:
-    // as UTF-8 read in pieces of many sizes, and as little-endian UTF-16.
+    // as UTF-8 and as little-endian UTF-16, read in pieces of many sizes.
     void shapesOnEveryTier_data() {
         QTest::addColumn<KernelTier>("tier");
         for (const auto &[tier, name] : kTiers) {
@@ -225,11 +225,14 @@ private slots:
                 // The byte-order mark stays as a character without case.
                 const QByteArray expected16 =
                     Reference(QChar(0xFEFF) + text, mode).toUtf8() + kCrLf;
-                const QByteArray output16 = ConvertFileBytes(utf16, mode);
-                if (output16 != expected16) {
-                    QFAIL(qPrintable(QStringLiteral("UTF-16, mode %1, %2")
-                                         .arg(int(mode))
-                                         .arg(FirstDifference(output16, expected16))));
+                for (const qsizetype piece : pieces) {
+                    const QByteArray output16 = ConvertFileBytes(utf16, mode, piece);
+                    if (output16 != expected16) {
+                        QFAIL(qPrintable(QStringLiteral("UTF-16, mode %1, piece %2, %3")
+                                             .arg(int(mode))
+                                             .arg(piece)
+                                             .arg(FirstDifference(output16, expected16))));
+                    }
                 }
             }
         }
