@@ -45,8 +45,7 @@ typename V::Vec AsciiCase(typename V::Vec bytes, typename V::Mask upperAt) {
 
 // Where each position takes upper case in proper case: after a separator, and at the first
 // position when `upper`.
-template <class V>
-typename V::Mask UpperAt(typename V::Bits separators, bool upper) {
+template <class V> typename V::Mask UpperAt(typename V::Bits separators, bool upper) {
     return V::FromBits(typename V::Bits(separators << 1) | typename V::Bits(upper));
 }
 
@@ -145,17 +144,18 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
             }
             // A character cut by the block's end starts the next block.
             constexpr Bits kLast = Bits(1) << (kWidth - 1);
-            length = (threes & kLast >> 1) ? kWidth - 2 : ((leads | threes) & kLast) ? kWidth - 1
-                                                                                     : kWidth;
+            length = (threes & kLast >> 1)        ? kWidth - 2
+                     : ((leads | threes) & kLast) ? kWidth - 1
+                                                  : kWidth;
             const typename V::Index index = V::IndexOf(next);
             if (threes != 0) {
                 // The range's bit for the lead byte: E8 to EF in the second table. Bytes other
                 // than leads of three give scrap, never looked at.
-                const Vec ranges = V::Select(V::AnyOf(bytes, 0x08),
-                                             V::LookUp64(tables.caseless[0], index),
-                                             V::LookUp64(tables.caseless[1], index));
-                const Bits caseless = V::ToBits(
-                    V::AnyOf(V::And(ranges, V::LookUp16(tables.leadBit, bytes)), 0xFF));
+                const Vec ranges =
+                    V::Select(V::AnyOf(bytes, 0x08), V::LookUp64(tables.caseless[0], index),
+                              V::LookUp64(tables.caseless[1], index));
+                const Bits caseless =
+                    V::ToBits(V::AnyOf(V::And(ranges, V::LookUp16(tables.leadBit, bytes)), 0xFF));
                 if ((threes & Bits(~kLast) >> 1 & ~caseless) != 0) {
                     break; // a character with case, an overlong form or a surrogate
                 }
@@ -165,8 +165,8 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
                 Bits missing = leads;
                 Mask same;
                 for (std::uint32_t recent = recentLeads; recent != 0; recent &= recent - 1) {
-                    found = V::Or(found, LookUpLead<V, Walk>(unsigned(__builtin_ctz(recent)),
-                                                             bytes, index, upperAt, same));
+                    found = V::Or(found, LookUpLead<V, Walk>(unsigned(__builtin_ctz(recent)), bytes,
+                                                             index, upperAt, same));
                     missing &= ~V::ToBits(same);
                 }
                 while (missing != 0) {

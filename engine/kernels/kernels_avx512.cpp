@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <immintrin.h>
 
-// Every function defined from here to the end of the kernels may use the instruction set.
+// Every function defined from here to the end of the kernels may use the instruction set; the
+// headers they need are included above, so nothing else is compiled for it.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2,popcnt"))), apply_to = function)
+#pragma clang attribute push(                                                                      \
+    __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2,popcnt"))), apply_to = function)
 #else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512vbmi,bmi,bmi2,popcnt")

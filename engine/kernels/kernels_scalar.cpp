@@ -22,7 +22,8 @@ constexpr std::uint64_t InRange(std::uint64_t word, unsigned first, unsigned las
 
 // Eight ASCII bytes at a time in a 64-bit word; proper case takes upper case at the bytes
 // after a separator (NUL, 9 to 13, space), whose marks move one byte on.
-template <CaseMode Walk> qsizetype ConvertAscii(std::uint8_t *data, qsizetype size, bool &upperNext) {
+template <CaseMode Walk>
+qsizetype ConvertAscii(std::uint8_t *data, qsizetype size, bool &upperNext) {
     constexpr bool kProper = Walk == CaseMode::Proper;
     if (!kProper && upperNext != (Walk == CaseMode::Upper)) {
         return 0; // sentence case: its first character goes the slow way
@@ -60,12 +61,12 @@ template <CaseMode Walk> qsizetype ConvertAscii(std::uint8_t *data, qsizetype si
 } // namespace
 
 const KernelTable &ScalarTable() {
-    static constexpr KernelTable table = {
-        KernelTier::Scalar,
-        {nullptr, nullptr, nullptr},
-        {ConvertAscii<CaseMode::Upper>, ConvertAscii<CaseMode::Lower>,
-         ConvertAscii<CaseMode::Proper>},
-        nullptr};
+    static constexpr KernelTable table = {KernelTier::Scalar,
+                                          {nullptr, nullptr, nullptr},
+                                          {ConvertAscii<CaseMode::Upper>,
+                                           ConvertAscii<CaseMode::Lower>,
+                                           ConvertAscii<CaseMode::Proper>},
+                                          nullptr};
     return table;
 }
 

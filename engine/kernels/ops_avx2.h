@@ -22,10 +22,10 @@ struct Avx2 {
 
     static Bits ToBits(Mask mask) { return Bits(_mm256_movemask_epi8(mask)); }
     static Mask FromBits(Bits bits) {
-        const Vec spread = _mm256_shuffle_epi8(
-            _mm256_set1_epi32(int(bits)),
-            _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2,
-                             2, 3, 3, 3, 3, 3, 3, 3, 3));
+        const Vec spread =
+            _mm256_shuffle_epi8(_mm256_set1_epi32(int(bits)),
+                                _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2,
+                                                 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
         const Vec select = _mm256_set1_epi64x(0x8040201008040201);
         return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
     }
@@ -43,8 +43,7 @@ struct Avx2 {
     // Bytes from `first` to `last`, taken as unsigned.
     static Mask InRange(Vec bytes, std::uint8_t first, std::uint8_t last) {
         const Vec offset = _mm256_sub_epi8(bytes, Set(first));
-        return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, Set(std::uint8_t(last - first))),
-                                 offset);
+        return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, Set(std::uint8_t(last - first))), offset);
     }
 
     static Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }

@@ -17,18 +17,17 @@ namespace {
 // Writes 16 bytes: scrap after the UTF-8.
 inline long PackFourUnits(const BlockTables &tables, __m128i units, char *out) {
     const __m128i low6 = _mm_set1_epi32(0x3F);
-    const __m128i trail = _mm_and_si128(units, low6);              // last byte's bits
+    const __m128i trail = _mm_and_si128(units, low6); // last byte's bits
     const __m128i middle = _mm_and_si128(_mm_srli_epi32(units, 6), low6);
     const __m128i two = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(units, 6), _mm_set1_epi32(0xC0)),
                                      _mm_slli_epi32(_mm_or_si128(trail, _mm_set1_epi32(0x80)), 8));
-    const __m128i three = _mm_or_si128(
-        _mm_or_si128(_mm_srli_epi32(units, 12), _mm_set1_epi32(0xE0)),
-        _mm_or_si128(_mm_slli_epi32(_mm_or_si128(middle, _mm_set1_epi32(0x80)), 8),
-                     _mm_slli_epi32(_mm_or_si128(trail, _mm_set1_epi32(0x80)), 16)));
+    const __m128i three =
+        _mm_or_si128(_mm_or_si128(_mm_srli_epi32(units, 12), _mm_set1_epi32(0xE0)),
+                     _mm_or_si128(_mm_slli_epi32(_mm_or_si128(middle, _mm_set1_epi32(0x80)), 8),
+                                  _mm_slli_epi32(_mm_or_si128(trail, _mm_set1_epi32(0x80)), 16)));
     const __m128i from80 = _mm_cmpgt_epi32(units, _mm_set1_epi32(0x7F));
     const __m128i from800 = _mm_cmpgt_epi32(units, _mm_set1_epi32(0x7FF));
-    const __m128i encoded =
-        _mm_blendv_epi8(units, _mm_blendv_epi8(two, three, from800), from80);
+    const __m128i encoded = _mm_blendv_epi8(units, _mm_blendv_epi8(two, three, from800), from80);
     const unsigned classes = unsigned(_mm_movemask_ps(_mm_castsi128_ps(from80))) |
                              unsigned(_mm_movemask_ps(_mm_castsi128_ps(from800))) << 4;
     const __m128i pack =

@@ -1,7 +1,7 @@
 #include "engine/case_modes.h"
 #include "engine/content_conversion.h"
-#include "engine/text_encoding.h"
 #include "engine/kernels/kernel_table.h"
+#include "engine/text_encoding.h"
 
 #include <QRandomGenerator>
 #include <QScopeGuard>

@@ -42,9 +42,9 @@ qsizetype Utf16Characters(const QByteArray &file) {
 } // namespace
 
 // The first byte picks the mode and the size of the pieces read; the rest is a file's bytes.
-// Properties: never crashes; the same output whatever the pieces and the kernels' tier; the number of characters
-// never changes; UTF-8 and UTF-16 inputs give valid UTF-8; Windows-1252 input whose letters
-// do not change comes back byte for byte.
+// Properties: never crashes; the same output whatever the pieces and the kernels' tier; the number
+// of characters never changes; UTF-8 and UTF-16 inputs give valid UTF-8; Windows-1252 input whose
+// letters do not change comes back byte for byte.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) {
         return 0;
