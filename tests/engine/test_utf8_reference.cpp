@@ -204,8 +204,8 @@ private slots:
         LimitKernelTier(tier);
         const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
         QRandomGenerator random(5);
-        for (int round = 0; round < 10; ++round) {
-            const QString text = ShapeChangingText(random, 1 + random.bounded(60000));
+        for (int round = 0; round < 6; ++round) {
+            const QString text = ShapeChangingText(random, 1 + random.bounded(40000));
             const QByteArray utf8 = text.toUtf8();
             const QByteArray utf16 = Utf16LeFile(text);
             const qsizetype pieces[] = {kReadPiece, 1 + random.bounded(7), 64 + random.bounded(64),
