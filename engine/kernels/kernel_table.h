@@ -32,9 +32,9 @@ using Utf8BlocksKernel = qsizetype (*)(const std::uint8_t *data, qsizetype size,
 using AsciiKernel = qsizetype (*)(std::uint8_t *data, qsizetype size, bool &upperNext);
 
 // Transcodes little-endian UTF-16 code units of the BMP (no surrogates) from the start of
-// `units` units into UTF-8 at `out`, a block at a time. Stops with fewer than a block left or
-// at a block that holds a surrogate. Returns how many units it took and moves `out` past the
-// bytes written; `out` needs three bytes per unit of room.
+// `units` units into UTF-8 at `out`, a block at a time (the scalar tier: a unit at a time).
+// Stops with fewer than a block left or at a block that holds a surrogate. Returns how many units
+// it took and moves `out` past the bytes written; `out` needs three bytes per unit of room.
 using Utf16Kernel = qsizetype (*)(const std::uint8_t *data, qsizetype units, char *&out);
 
 // One table of kernels per tier, each algorithm compiled once per instruction set. The
@@ -44,7 +44,7 @@ struct KernelTable {
     KernelTier tier;
     Utf8BlocksKernel utf8Blocks[3]; // null on the scalar tier, whose lanes take UTF-8 instead
     AsciiKernel ascii[3];
-    Utf16Kernel utf16; // null where the tier has none
+    Utf16Kernel utf16;
 };
 
 constexpr int WalkIndex(CaseMode walk) {

@@ -58,6 +58,31 @@ qsizetype ConvertAscii(std::uint8_t *data, qsizetype size, bool &upperNext) {
     return done;
 }
 
+// UTF-16 of the BMP one unit at a time, each encoded by its own length, up to a surrogate.
+qsizetype TranscodeUtf16(const std::uint8_t *data, qsizetype units, char *&out) {
+    char *at = out;
+    qsizetype done = 0;
+    for (; done < units; ++done) {
+        const unsigned unit = data[2 * done] | unsigned(data[2 * done + 1]) << 8;
+        if (unit < 0x80) {
+            *at++ = char(unit);
+        } else if (unit < 0x800) {
+            at[0] = char(0xC0 | unit >> 6);
+            at[1] = char(0x80 | (unit & 0x3F));
+            at += 2;
+        } else if ((unit & 0xF800) != 0xD800) {
+            at[0] = char(0xE0 | unit >> 12);
+            at[1] = char(0x80 | (unit >> 6 & 0x3F));
+            at[2] = char(0x80 | (unit & 0x3F));
+            at += 3;
+        } else {
+            break; // pairs and lone surrogates take the decoder's way
+        }
+    }
+    out = at;
+    return done;
+}
+
 } // namespace
 
 const KernelTable &ScalarTable() {
@@ -66,7 +91,7 @@ const KernelTable &ScalarTable() {
                                           {ConvertAscii<CaseMode::Upper>,
                                            ConvertAscii<CaseMode::Lower>,
                                            ConvertAscii<CaseMode::Proper>},
-                                          nullptr};
+                                          TranscodeUtf16};
     return table;
 }
 
