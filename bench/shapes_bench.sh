@@ -4,7 +4,7 @@
 # Usage, from the repository root after a build:  bash bench/shapes_bench.sh [BUILD_DIR] [RUNS]
 # Prints, per shape, mode and tier, the median wall time of RUNS runs (at least 5) of
 # lettrova-cli on a 48 MiB file written to a new output, and its ratio to the median of
-# `cat f > g` on the same file, run in turn with it. Rows: AVX-512 (the widest tier the processor has),
+# `cat f > g` on the same file, run in turn with it, and the same ratio of processor time. Rows: AVX-512 (the widest tier the processor has),
 # LETTROVA_VECTORS=avx2 and LETTROVA_VECTORS=none. Inputs go below $TMPDIR (default /tmp).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -25,7 +25,7 @@ if [ ! -x "$converter" ]; then
 fi
 
 CONVERTER=$converter WORK=$work RUNS=$runs python3 - <<'PY'
-import os, random, statistics, subprocess, time
+import os, random, resource, statistics, subprocess, time
 
 converter, work, runs = os.environ["CONVERTER"], os.environ["WORK"], int(os.environ["RUNS"])
 size = 48 * 1024 * 1024
@@ -84,11 +84,15 @@ out = os.path.join(work, "out")
 os.makedirs(out, exist_ok=True)
 
 def seconds(argv, env=None):
+    """Wall time, and processor time (user and system, every thread) of one run."""
     for name in os.listdir(out):
         os.unlink(os.path.join(out, name))
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run(argv, check=True, cwd=work, env=env)
-    return time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 def medians(name, mode, env):
     """Runs cat and the converter in turn, RUNS times each, so that both meet the same load."""
@@ -96,12 +100,15 @@ def medians(name, mode, env):
     for _ in range(runs):
         cat.append(seconds(["bash", "-c", f"cat {name} > out/g"]))
         ours.append(seconds([converter, "-m", mode, "-o", "out", "-q", name], env))
-    return statistics.median(cat), statistics.median(ours)
+    return ([statistics.median(t[i] for t in cat) for i in (0, 1)],
+            [statistics.median(t[i] for t in ours) for i in (0, 1)])
 
 tiers = [("AVX-512", None), ("AVX2 only", "avx2"), ("no vectors", "none")]
 modes = ["upper", "lower", "proper", "sentence"]
-print("each cell: the converter's median, and its ratio to the median of cat run in turn with it")
-print(f"{'shape':<32} {'tier':<11} {'cat ms':>7} " + " ".join(f"{m:>15}" for m in modes))
+print("each cell: the converter's median wall time, its ratio to the median wall time of cat run")
+print("in turn with it, and in brackets the same ratio of processor time (user + system), which")
+print("a busy machine disturbs less")
+print(f"{'shape':<32} {'tier':<11} {'cat ms':>7} " + " ".join(f"{m:>21}" for m in modes))
 for label, name in shapes:
     for tier, vectors in tiers:
         env = dict(os.environ)
@@ -110,8 +117,9 @@ for label, name in shapes:
         cells, cats = [], []
         for mode in modes:
             cat, ours = medians(name, mode, env)
-            cats.append(cat)
-            cells.append(f"{ours * 1000:6.1f} ms {ours / cat:4.1f}x")
+            cats.append(cat[0])
+            cells.append(f"{ours[0] * 1000:6.1f} ms {ours[0] / cat[0]:4.1f}x "
+                         f"({ours[1] / max(cat[1], 1e-3):4.1f}x)")
         cat = statistics.median(cats)
         print(f"{label:<32} {tier:<11} {cat * 1000:7.1f} " + " ".join(cells), flush=True)
 print(f"\nload average at end: {os.getloadavg()[0]:.2f}")
