@@ -109,9 +109,9 @@ inline void PutCharEntry(char *at, std::uint32_t entry) {
 }
 
 // Writes the third byte of a three-byte character without case as it is, and scrap (a byte
-// that the next characters overwrite) after a shorter character; returns true when the
-// character is a three-byte one whose third byte is no continuation byte. Reads no byte past
-// the character, and `room`, the bytes from `at` to where the text ends, leaves none out.
+// that the next characters overwrite) after a shorter character, without a branch; returns
+// true when the character is a three-byte one that `room` (the bytes from `at` on) cuts or
+// whose third byte is no continuation byte. Reads only bytes of the character.
 inline bool PutThirdByte(const std::uint8_t *at, qsizetype room, char *out, std::uint32_t entry) {
     const bool three = (entry & kCharThreeBytes) != 0;
     const std::uint8_t third = at[three ? 2 : 0];
@@ -122,8 +122,7 @@ inline bool PutThirdByte(const std::uint8_t *at, qsizetype room, char *out, std:
 // Converts ASCII, two-byte characters and three-byte ones without case from the start of
 // `size` bytes into `out` by the character table, and stops before the first character that
 // needs the strict decoder. `data[size]` must be readable and `out[size + 1]` writable (it may
-// receive scrap), and a lead
-// byte must not end the bytes. Returns how many bytes it converted.
+// receive scrap), and a lead byte must not end the bytes. Returns how many bytes it converted.
 template <CaseMode Mode>
 qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
     const std::uint32_t *entries = CaseCharTable().entries;
@@ -160,12 +159,12 @@ constexpr int kLanes = 4;
 constexpr qsizetype kLaneSize = 512;
 constexpr qsizetype kLanesBlock = kLanes * kLaneSize + 3 * kLanes;
 
-// Converts ASCII and two-byte characters a character at a time in kLanes stretches side by
-// side: each character's step depends on the one before it, so one stretch alone would leave
-// the processor waiting. Characters keep their length, so every stretch writes where its input
-// lies. `data` must start a character and hold more than kLanesBlock readable bytes, and `out`
-// as many writable ones. Returns how many bytes it converted, or 0 (having written scrap into
-// `out`) when a character needs the strict decoder.
+// Converts ASCII, two-byte characters and three-byte ones without case a character at a time
+// in kLanes stretches side by side: each character's step depends on the one before it, so one
+// stretch alone would leave the processor waiting. Characters keep their length, so every stretch
+// writes where its input lies. `data` must start a character and hold more than kLanesBlock
+// readable bytes, and `out` as many writable ones. Returns how many bytes it converted, or 0
+// (having written scrap into `out`) when a character needs the strict decoder.
 template <CaseMode Mode>
 LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
     const std::uint32_t *entries = CaseCharTable().entries;
@@ -193,7 +192,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
     std::uint32_t seen = 0;
     auto step = [&](int k) {
         const std::uint32_t entry = CharEntry(entries, half[k], data + at[k]);
-        seen |= std::uint32_t(PutThirdByte(data + at[k], 3, out + at[k], entry)) << 19;
+        seen |= PutThirdByte(data + at[k], 3, out + at[k], entry) ? kCharNeedsCheck : 0;
         PutCharEntry(out + at[k], entry);
         at[k] += (entry >> kCharLengthShift) & 3;
         seen |= entry;
@@ -257,12 +256,12 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
             out = m_buffer.get();
         }
         const auto *stop = p + qMin<qsizetype>(end - p, kOutputChunk / 4);
-        // ASCII and two-byte characters (Latin, Greek, Cyrillic) in any order: whole blocks in
-        // vector registers where the processor allows, else in lanes, the rest one character
-        // after the other. The character table reads two bytes,
-        // so the last byte of the text is left to the strict decoder, and so is a character
-        // that `stop` would cut. Upper and lower case leave the first character of sentence
-        // case to the decoder.
+        // ASCII, two-byte characters (Latin, Greek, Cyrillic) and three-byte ones without case
+        // (punctuation, CJK, kana) in any order: whole blocks in vector registers where the
+        // processor allows, else in lanes, the rest one character after the other. The
+        // character table reads two bytes, so the last byte of the text is left to the strict
+        // decoder, and so is a character that `stop` would cut. Upper and lower case leave the
+        // first character of sentence case to the decoder.
         if (!CaseWalk<Mode>::kUniform || upperNext == CaseWalk<Mode>::upperAfter(0)) {
             const Utf8BlocksKernel blocks = Kernels().utf8Blocks[WalkIndex(Mode)];
             if (p >= lanesFrom && blocks != nullptr) {
