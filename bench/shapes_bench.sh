@@ -18,6 +18,7 @@ unset LC_ALL LC_CTYPE
 work=$(mktemp -d "${TMPDIR:-/tmp}/lettrova-shapes.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
 converter=$(realpath "$build_dir/bin/lettrova-cli" 2>/dev/null) || true
 if [ ! -x "$converter" ]; then
   echo "no lettrova-cli in $build_dir/bin; build first: cmake --build $build_dir -j2" >&2
@@ -122,5 +123,22 @@ for label, name in shapes:
                          f"({ours[1] / max(cat[1], 1e-3):4.1f}x)")
         cat = statistics.median(cats)
         print(f"{label:<32} {tier:<11} {cat * 1000:7.1f} " + " ".join(cells), flush=True)
+# Peak memory stays flat: the same for a file twelve times larger.
+print("\npeak memory (maximum resident set) of one run in proper case")
+for label, name in (("all of these mixed", "mixed.txt"), ("UTF-16LE", "utf16.txt")):
+    small = "small-" + name
+    with open(os.path.join(work, name), "rb") as f:
+        data = f.read(4 * 1024 * 1024)
+    with open(os.path.join(work, small), "wb") as f:
+        f.write(data[:data.rindex(b"\n") + 1])  # whole characters only
+    peaks = []
+    for file in (small, name):
+        for entry in os.listdir(out):
+            os.unlink(os.path.join(out, entry))
+        report = os.path.join(work, "time.txt")
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, converter, "-m", "proper",
+                        "-o", "out", "-q", file], check=True, cwd=work)
+        peaks.append(int(open(report).read().split()[-1]) / 1024)
+    print(f"  {label:<30} 4 MiB file: {peaks[0]:5.1f} MiB   48 MiB file: {peaks[1]:5.1f} MiB")
 print(f"\nload average at end: {os.getloadavg()[0]:.2f}")
 PY
