@@ -21,6 +21,9 @@ void FillHalf(std::uint32_t *half, const char16_t (&mapping)[0x10000]) {
                     entry = (0xC0 | mapped >> 6) | (0x80 | (mapped & 0x3F)) << 8 |
                             2u << kCharLengthShift;
                 }
+            } else if (first >= 0xE0 && first <= 0xEF && (second & 0xC0) == 0x80 &&
+                       IsCaselessRange(char32_t((first & 0x0F) << 12 | (second & 0x3F) << 6))) {
+                entry = first | second << 8 | 3u << kCharLengthShift | kCharThreeBytes;
             }
             half[first << 8 | second] = entry;
         }
@@ -35,6 +38,19 @@ std::unique_ptr<CharTable> BuildCharTable() {
 }
 
 } // namespace
+
+bool IsCaselessRange(char32_t first) {
+    if (first < 0x800 || (first >= 0xD800 && first < 0xE000)) {
+        return false; // overlong forms and surrogates
+    }
+    const CaseTables &cases = Tables();
+    for (char32_t code = first; code < first + 64; ++code) {
+        if (cases.upperBmp[code] != code || cases.lowerBmp[code] != code) {
+            return false;
+        }
+    }
+    return true;
+}
 
 const CharTable &CaseCharTable() {
     static const std::unique_ptr<CharTable> table = BuildCharTable();

@@ -1,7 +1,7 @@
 #include "engine/code_page_conversion.h"
 
 #include "engine/case_mapping.h"
-#include "engine/utf8_blocks.h"
+#include "engine/kernels/kernel_table.h"
 
 #include <cstring>
 
@@ -55,14 +55,14 @@ char *PutUtf8(char32_t code, char *out) {
 void ApplyByteTable(const std::uint8_t *table, std::uint8_t *data, qsizetype size) {
     qsizetype done = 0;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    switch (Utf8BlocksInUse()) {
-    case Utf8Blocks::Avx512:
+    switch (KernelTierInUse()) {
+    case KernelTier::Avx512:
         done = byte_table::ApplyAvx512(table, data, size);
         break;
-    case Utf8Blocks::Avx2:
+    case KernelTier::Avx2:
         done = byte_table::ApplyAvx2(table, data, size);
         break;
-    case Utf8Blocks::None:
+    case KernelTier::Scalar:
         break;
     }
 #endif
@@ -101,7 +101,7 @@ void LegacyConverter::convert(char *data, qsizetype size) {
         } else {
             bool upperNext = m_upperNext;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-            if (Utf8BlocksInUse() == Utf8Blocks::Avx512) {
+            if (KernelTierInUse() == KernelTier::Avx512) {
                 i = byte_table::ApplyProperAvx512(upper, lower, bytes, size, upperNext);
             }
 #endif

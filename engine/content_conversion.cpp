@@ -7,10 +7,10 @@
 #include "engine/char_table.h"
 #include "engine/code_page_conversion.h"
 #include "engine/input_file.h"
+#include "engine/kernels/kernel_table.h"
 #include "engine/locale_defaults.h"
 #include "engine/piece_reader.h"
 #include "engine/utf16_output.h"
-#include "engine/utf8_blocks.h"
 #include "engine/write_behind.h"
 
 #include <QChar>
@@ -21,11 +21,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <type_traits>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace lettrova {
 namespace {
@@ -37,74 +34,15 @@ constexpr qint64 kWriteBehindFrom = 1024 * 1024;
 // Big enough that writes are few, small enough to stay in the processor's cache.
 constexpr qsizetype kOutputChunk = 256 * 1024;
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-
-// Flips bit 0x20 of every byte from First to Last in eight ASCII bytes (no high bit set).
-// Adding to a byte below 0x80 never carries into the next one.
-template <char First, char Last> std::uint64_t SwapCaseInRange(std::uint64_t word) {
-    const std::uint64_t atLeastFirst = word + kOnes * (0x80 - First);
-    const std::uint64_t aboveLast = word + kOnes * (0x80 - Last - 1);
-    return word ^ (((atLeastFirst & ~aboveLast) & kHighBits) >> 2);
-}
-
-// Converts the case of the ASCII bytes at the start of `data` in place, 32 at a time, and
-// returns how many it converted: it stops before fewer than 32 bytes or a stretch of 32 that
-// holds a byte above 7F.
-template <CaseMode Mode> qsizetype SwapAsciiCase(std::uint8_t *data, qsizetype size) {
-    static_assert(Mode == CaseMode::Upper || Mode == CaseMode::Lower);
-    constexpr char kFirst = Mode == CaseMode::Upper ? 'a' : 'A';
-    constexpr char kLast = Mode == CaseMode::Upper ? 'z' : 'Z';
-    qsizetype done = 0;
-#ifdef __SSE2__
-    // Signed comparisons suffice: the bytes compared are ASCII.
-    const __m128i beforeFirst = _mm_set1_epi8(kFirst - 1);
-    const __m128i afterLast = _mm_set1_epi8(kLast + 1);
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    auto swap = [&](__m128i bytes) {
-        const __m128i letters =
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeFirst), _mm_cmplt_epi8(bytes, afterLast));
-        return _mm_xor_si128(bytes, _mm_and_si128(letters, caseBit));
-    };
-    for (; size - done >= 32; done += 32) {
-        auto *at = reinterpret_cast<__m128i *>(data + done);
-        const __m128i first = _mm_loadu_si128(at);
-        const __m128i second = _mm_loadu_si128(at + 1);
-        if (_mm_movemask_epi8(_mm_or_si128(first, second)) != 0) {
-            break;
-        }
-        _mm_storeu_si128(at, swap(first));
-        _mm_storeu_si128(at + 1, swap(second));
-    }
-#else
-    for (; size - done >= 32; done += 32) {
-        std::uint64_t words[4];
-        std::memcpy(words, data + done, sizeof words);
-        if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) {
-            break;
-        }
-        for (std::uint64_t &word : words) {
-            word = SwapCaseInRange<kFirst, kLast>(word);
-        }
-        std::memcpy(data + done, words, sizeof words);
-    }
-#endif
-    return done;
-}
-
 // Converts bytes in place by the Windows-1252 tables, which also serve for ASCII. With
-// `asciiOnly` it stops before the first byte above 7F. Returns how many bytes it converted. Upper
-// and lower case take ASCII 32 bytes at a time.
+// `asciiOnly` it stops before the first byte above 7F. Returns how many bytes it converted. ASCII
+// at the start goes a block at a time.
 template <CaseMode Mode>
 qsizetype ConvertBytesInPlace(char *data, qsizetype size, bool &upperNext, bool asciiOnly) {
     const CaseTables &tables = Tables();
     auto *p = reinterpret_cast<std::uint8_t *>(data);
     auto *end = p + size;
-    if constexpr (CaseWalk<Mode>::kUniform) {
-        if (upperNext == CaseWalk<Mode>::upperAfter(0)) {
-            p += SwapAsciiCase<Mode>(p, end - p);
-        }
-    }
+    p += Kernels().ascii[WalkIndex(Mode)](p, end - p, upperNext);
     for (; p < end; ++p) {
         const std::uint8_t byte = *p;
         if (asciiOnly && byte >= 0x80) {
@@ -174,10 +112,21 @@ inline void PutCharEntry(char *at, std::uint32_t entry) {
     qToLittleEndian(bytes, at);
 }
 
-// Converts ASCII and two-byte characters from the start of `size` bytes into `out` by the
-// character table, and stops before the first character that needs the strict decoder.
-// `data[size]` must be readable and `out[size]` writable (it may receive scrap), and a lead
-// byte must not end the bytes. Returns how many bytes it converted.
+// Writes the third byte of a three-byte character without case as it is, and scrap (a byte
+// that the next characters overwrite) after a shorter character, without a branch; returns
+// true when the character is a three-byte one that `room` (the bytes from `at` on) cuts or
+// whose third byte is no continuation byte. Reads only bytes of the character.
+inline bool PutThirdByte(const std::uint8_t *at, qsizetype room, char *out, std::uint32_t entry) {
+    const bool three = (entry & kCharThreeBytes) != 0;
+    const std::uint8_t third = at[three ? 2 : 0];
+    out[2] = static_cast<char>(third);
+    return three & ((room < 3) | ((third & 0xC0) != 0x80));
+}
+
+// Converts ASCII, two-byte characters and three-byte ones without case from the start of
+// `size` bytes into `out` by the character table, and stops before the first character that
+// needs the strict decoder. `data[size]` must be readable and `out[size + 1]` writable (it may
+// receive scrap), and a lead byte must not end the bytes. Returns how many bytes it converted.
 template <CaseMode Mode>
 qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
     const std::uint32_t *entries = CaseCharTable().entries;
@@ -186,6 +135,9 @@ qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool
     while (i < size) {
         const std::uint32_t entry = CharEntry(entries, half, data + i);
         if (entry & kCharNeedsCheck) {
+            break;
+        }
+        if (PutThirdByte(data + i, size - i, out + i, entry)) {
             break;
         }
         PutCharEntry(out + i, entry);
@@ -211,12 +163,12 @@ constexpr int kLanes = 4;
 constexpr qsizetype kLaneSize = 512;
 constexpr qsizetype kLanesBlock = kLanes * kLaneSize + 3 * kLanes;
 
-// Converts ASCII and two-byte characters a character at a time in kLanes stretches side by
-// side: each character's step depends on the one before it, so one stretch alone would leave
-// the processor waiting. Characters keep their length, so every stretch writes where its input
-// lies. `data` must start a character and hold more than kLanesBlock readable bytes, and `out`
-// as many writable ones. Returns how many bytes it converted, or 0 (having written scrap into
-// `out`) when a character needs the strict decoder.
+// Converts ASCII, two-byte characters and three-byte ones without case a character at a time
+// in kLanes stretches side by side: each character's step depends on the one before it, so one
+// stretch alone would leave the processor waiting. Characters keep their length, so every stretch
+// writes where its input lies. `data` must start a character and hold more than kLanesBlock
+// readable bytes, and `out` as many writable ones. Returns how many bytes it converted, or 0
+// (having written scrap into `out`) when a character needs the strict decoder.
 template <CaseMode Mode>
 LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
     const std::uint32_t *entries = CaseCharTable().entries;
@@ -244,6 +196,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
     std::uint32_t seen = 0;
     auto step = [&](int k) {
         const std::uint32_t entry = CharEntry(entries, half[k], data + at[k]);
+        seen |= PutThirdByte(data + at[k], 3, out + at[k], entry) ? kCharNeedsCheck : 0;
         PutCharEntry(out + at[k], entry);
         at[k] += (entry >> kCharLengthShift) & 3;
         seen |= entry;
@@ -269,9 +222,25 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
             return 0;
         }
     }
-    // A stretch ending in ASCII wrote scrap over the first byte of the next one.
+    // A stretch's last character wrote scrap over up to two bytes of the next one: write its
+    // first characters again, byte for byte.
     for (int k = 1; k < kLanes; ++k) {
-        out[bounds[k]] = static_cast<char>(CharEntry(entries, firstHalf[k], data + bounds[k]));
+        std::uint32_t firstHalfHere = firstHalf[k];
+        for (qsizetype i = bounds[k]; i < bounds[k] + 2;) {
+            const std::uint32_t entry = CharEntry(entries, firstHalfHere, data + i);
+            const qsizetype length = (entry >> kCharLengthShift) & 3;
+            out[i] = static_cast<char>(entry);
+            if (length >= 2) {
+                out[i + 1] = static_cast<char>(entry >> 8);
+            }
+            if (length == 3) {
+                out[i + 2] = static_cast<char>(data[i + 2]);
+            }
+            i += length;
+            if constexpr (!CaseWalk<Mode>::kUniform) {
+                firstHalfHere = entry & kCharUpper;
+            }
+        }
     }
     upperNext = half[kLanes - 1] != 0;
     return bounds[kLanes];
@@ -291,19 +260,20 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
             out = m_buffer.get();
         }
         const auto *stop = p + qMin<qsizetype>(end - p, kOutputChunk / 4);
-        // ASCII and two-byte characters (Latin, Greek, Cyrillic) in any order: whole blocks in
-        // vector registers where the processor allows, else in lanes, the rest one character
-        // after the other. The character table reads two bytes,
-        // so the last byte of the text is left to the strict decoder, and so is a character
-        // that `stop` would cut. Upper and lower case leave the first character of sentence
-        // case to the decoder.
+        // ASCII, two-byte characters (Latin, Greek, Cyrillic) and three-byte ones without case
+        // (punctuation, CJK, kana) in any order: whole blocks in vector registers where the
+        // processor allows, else in lanes, the rest one character after the other. The
+        // character table reads two bytes, so the last byte of the text is left to the strict
+        // decoder, and so is a character that `stop` would cut. Upper and lower case leave the
+        // first character of sentence case to the decoder.
         if (!CaseWalk<Mode>::kUniform || upperNext == CaseWalk<Mode>::upperAfter(0)) {
-            if (p >= lanesFrom && Utf8BlocksInUse() != Utf8Blocks::None) {
-                const qsizetype done = ConvertUtf8Blocks(Mode, p, stop - p, out, upperNext);
+            const Utf8BlocksKernel blocks = Kernels().utf8Blocks[WalkIndex(Mode)];
+            if (p >= lanesFrom && blocks != nullptr) {
+                const qsizetype done = blocks(p, stop - p, out, upperNext);
                 p += done;
                 out += done;
-                if (stop - p > kUtf8Block) {
-                    lanesFrom = p + kUtf8Block; // this block goes the slower way
+                if (stop - p > kWidestBlock) {
+                    lanesFrom = p + kWidestBlock; // this block goes the slower way
                 }
             } else if (p >= lanesFrom) {
                 while (stop - p > kLanesBlock) {
@@ -432,7 +402,70 @@ void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRe
     legacy.finish();
 }
 
+// Reads UTF-16 piece by piece, decodes each piece to UTF-8 and converts it while it is in the
+// processor's cache, so that neither the file nor its text is ever held whole.
+template <CaseMode Mode, class Decoder>
+void ConvertUtf16WhileReadingIn(ByteSource &input, const ByteSink &sink, qsizetype pieceSize,
+                                bool upperFirst, bool readAhead) {
+    pieceSize = qMax<qsizetype>(2, qMin<qint64>(pieceSize, input.size()));
+    PieceReader pieces(input, pieceSize, readAhead);
+    Utf8Converter<Mode> converter(sink, upperFirst);
+    QByteArray text; // one piece's UTF-8: whole characters, since the decoder keeps cut ones
+    text.reserve(Utf8SizeBoundForUtf16(pieceSize + 1));
+    Decoder decoder(text);
+    bool any = false;
+    for (;;) {
+        char *data = nullptr;
+        const qsizetype got = pieces.next(data);
+        if (got == 0) {
+            break;
+        }
+        any = true;
+        decoder.feed(data, got);
+        converter.convert(text.constData(), text.size());
+        text.resize(0); // keeps its room
+    }
+    decoder.finish();
+    if (!any) {
+        text = kEmptyFileText; // the file was emptied after it was opened
+    }
+    converter.convert(text.constData(), text.size());
+    converter.flush();
+}
+
+template <class Decoder>
+void ConvertUtf16WhileReadingAs(ByteSource &source, CaseMode mode, const ByteSink &sink,
+                                qsizetype pieceSize, bool readAhead) {
+    WithMode(mode, [&](auto walk) {
+        constexpr CaseMode kMode = decltype(walk)::value;
+        ConvertUtf16WhileReadingIn<WalkOf<kMode>::kMode, Decoder>(
+            source, sink, pieceSize, CaseWalk<kMode>::kUpperFirst, readAhead);
+    });
+}
+
 } // namespace
+
+bool CanConvertUtf16WhileReading() {
+    // Under a casing language of its own the text goes the whole-content way.
+    return ActiveTextLanguage().casing == CasingLanguage::Neutral;
+}
+
+void ConvertUtf16WhileReading(ByteSource &source, Utf16Order order, CaseMode mode,
+                              const ByteSink &sink, qsizetype pieceSize, bool readAhead,
+                              const TextOptions &options) {
+    std::optional<Utf16Encoder> encoder;
+    ByteSink encoded;
+    if (options.keepFormat) {
+        encoder.emplace(order, sink);
+        encoded = encoder->input();
+    }
+    const ByteSink &out = options.keepFormat ? encoded : sink;
+    if (order == Utf16Order::BigEndian) {
+        ConvertUtf16WhileReadingAs<Utf16BeDecoder>(source, mode, out, pieceSize, readAhead);
+    } else {
+        ConvertUtf16WhileReadingAs<Utf16LeDecoder>(source, mode, out, pieceSize, readAhead);
+    }
+}
 
 void ConvertContent(FileContent &content, CaseMode mode, const ByteSink &sink) {
     WithMode(mode, [&](auto walk) {
@@ -463,7 +496,22 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
         // Writing while reading is safe only into a temporary file: a file rewritten in place
         // may be the input itself, and it must not be touched when the read fails.
         const bool whileReading = !writer.writesInPlace() && input.isSingleByteOrUtf8();
-        if (whileReading && input.size() >= kWriteBehindFrom) {
+        // Neither empty nor single-byte nor UTF-8: UTF-16.
+        const Utf16Order order = !writer.writesInPlace() && !whileReading && input.size() > 0
+                                     ? input.utf16Order()
+                                     : Utf16Order::None;
+        const bool utf16WhileReading =
+            order != Utf16Order::None && CanConvertUtf16WhileReading();
+        if (utf16WhileReading && input.size() >= kWriteBehindFrom) {
+            WriteBehind behind(writer);
+            ConvertUtf16WhileReading(
+                input, order, mode,
+                [&](const char *data, qsizetype size) { behind.write(data, size); }, kReadPiece,
+                true, options);
+            behind.drain();
+        } else if (utf16WhileReading) {
+            ConvertUtf16WhileReading(input, order, mode, toWriter, kReadPiece, false, options);
+        } else if (whileReading && input.size() >= kWriteBehindFrom) {
             WriteBehind behind(writer);
             const ByteSink toBehind = [&](const char *data, qsizetype size) {
                 behind.write(data, size);
@@ -536,10 +584,14 @@ QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode, qsizetyp
                             const TextOptions &options) {
     QByteArray written;
     const ByteSink append = [&](const char *data, qsizetype size) { written.append(data, size); };
-    if (!fileBytes.isEmpty() && !StartsUtf16(fileBytes.constData(), fileBytes.size())) {
+    const Utf16Order order = Utf16OrderOf(fileBytes.constData(), fileBytes.size());
+    if (!fileBytes.isEmpty() && order == Utf16Order::None) {
         MemorySource source(fileBytes);
         ConvertWhileReading(
             source, mode, append, [&](qint64 size) { written.truncate(size); }, pieceSize);
+    } else if (!fileBytes.isEmpty() && CanConvertUtf16WhileReading()) {
+        MemorySource source(fileBytes);
+        ConvertUtf16WhileReading(source, order, mode, append, pieceSize, false, options);
     } else {
         FileContent content = ContentOfFileBytes(fileBytes);
         ConvertContentKeeping(content, mode, append, options);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/byte_source.h"
 #include "engine/case_modes.h"
 #include "engine/text_encoding.h"
 #include "engine/text_options.h"
@@ -20,16 +21,6 @@ using SinkRewind = std::function<void(qint64 size)>;
 // streams through a small buffer, so no second copy of a large file is ever built.
 void ConvertContent(FileContent &content, CaseMode mode, const ByteSink &sink);
 
-// Where a conversion that reads as it goes takes its bytes from.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual qint64 size() const = 0; // as it was when opened
-    // Reads up to `size` bytes from the current position; fewer only at the end.
-    virtual qsizetype read(char *data, qsizetype size) = 0;
-    virtual void seek(qint64 position) = 0;
-};
-
 // How much a conversion reads at a time while the text is ASCII.
 inline constexpr qsizetype kReadPiece = 256 * 1024;
 
@@ -40,6 +31,17 @@ inline constexpr qsizetype kReadPiece = 256 * 1024;
 void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink,
                          const SinkRewind &rewind, qsizetype pieceSize = kReadPiece,
                          bool readAhead = false);
+
+// True when UTF-16 may be converted while it is read (not under a casing language of its own,
+// whose text is converted whole).
+bool CanConvertUtf16WhileReading();
+
+// Converts a UTF-16 source of the given byte order (starting with its byte-order mark, not
+// empty) while reading it, each piece decoded to UTF-8 and converted while it is in the cache.
+// The output is UTF-8, or UTF-16 in the same byte order where `options` keep the format.
+void ConvertUtf16WhileReading(ByteSource &source, Utf16Order order, CaseMode mode,
+                              const ByteSink &sink, qsizetype pieceSize = kReadPiece,
+                              bool readAhead = false, const TextOptions &options = {});
 
 // Exactly what converting a file of these bytes writes, by the same code as a file: the
 // converted text in its output encoding followed by CR LF, or as `options` say (see

@@ -87,6 +87,18 @@ bool InputFile::isSingleByteOrUtf8() {
     return got > 0 && !StartsUtf16(first, got);
 }
 
+Utf16Order InputFile::utf16Order() {
+    if (m_size <= 0) {
+        return Utf16Order::None;
+    }
+    char first[2] = {};
+    const ssize_t got = pread(m_fd, first, sizeof first, 0);
+    if (got < 0) {
+        throw Failure(SystemErrorText(errno));
+    }
+    return Utf16OrderOf(first, got);
+}
+
 FileContent InputFile::readWhole() {
     try {
         if (m_size <= 0) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/content_conversion.h"
+#include "engine/byte_source.h"
 #include "engine/text_encoding.h"
 
 #include <QString>
@@ -23,6 +23,9 @@ public:
     // True when the content may be converted while it is read: the file's reported length is
     // not 0 and it is no UTF-16, whose rules need the first bytes first.
     bool isSingleByteOrUtf8();
+    // The byte order that the file's byte-order mark announces (None for a file of reported
+    // length 0 or without the mark).
+    Utf16Order utf16Order();
     // The rest of the file by the reader's rules (empty, UTF-16, UTF-8, Windows-1252).
     FileContent readWhole();
 

@@ -1,5 +1,7 @@
 #include "engine/text_encoding.h"
 
+#include "engine/kernels/kernel_table.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -170,12 +172,20 @@ void Utf16LeDecoder::feed(const char *data, qsizetype size) {
         take(char32_t(m_heldByte) | (char32_t(*p++) << 8));
         m_heldByte = -1;
     }
-    for (; end - p >= 2; p += 2) {
-        const char32_t unit = char32_t(p[0]) | (char32_t(p[1]) << 8);
-        if (unit < 0x80 && m_highSurrogate == 0) {
-            *out++ = static_cast<char>(unit);
-        } else {
-            take(unit);
+    const Utf16Kernel blocks = Kernels().utf16;
+    while (end - p >= 2) {
+        // Blocks of the BMP in vector registers; the rest, and a block with a surrogate, one
+        // unit at a time.
+        if (blocks != nullptr && m_highSurrogate == 0) {
+            p += 2 * blocks(p, (end - p) / 2, out);
+        }
+        for (const auto *stop = p + qMin<qsizetype>((end - p) & ~1, 32); p < stop; p += 2) {
+            const char32_t unit = char32_t(p[0]) | (char32_t(p[1]) << 8);
+            if (unit < 0x80 && m_highSurrogate == 0) {
+                *out++ = static_cast<char>(unit);
+            } else {
+                take(unit);
+            }
         }
     }
     if (p < end) {

@@ -2,7 +2,7 @@
 #include "engine/code_page.h"
 #include "engine/content_conversion.h"
 #include "engine/locale_defaults.h"
-#include "engine/utf8_blocks.h"
+#include "engine/kernels/kernel_table.h"
 
 #include <QTest>
 
@@ -322,13 +322,13 @@ private slots:
                                  (byte == 0 || (byte >= 9 && byte <= 13) || byte == 32));
                 }
                 // Every byte table path the processor has: vectors of 64 or 32 bytes, or none.
-                for (const Utf8Blocks widest :
-                     {Utf8Blocks::Avx512, Utf8Blocks::Avx2, Utf8Blocks::None}) {
-                    LimitUtf8Blocks(widest);
+                for (const KernelTier widest :
+                     {KernelTier::Avx512, KernelTier::Avx2, KernelTier::Scalar}) {
+                    LimitKernelTier(widest);
                     QCOMPARE(ConvertFileBytes(input, mode), expected + kCrLf);
                     QCOMPARE(ConvertFileBytes(input, mode, 7), expected + kCrLf);
                 }
-                LimitUtf8Blocks(Utf8Blocks::Avx512);
+                LimitKernelTier(KernelTier::Avx512);
             }
         }
     }

@@ -1,12 +1,13 @@
 #include "engine/case_modes.h"
 #include "engine/content_conversion.h"
+#include "engine/kernels/kernel_table.h"
 #include "engine/text_encoding.h"
-#include "engine/utf8_blocks.h"
 
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,61 @@ QString Reference(const QString &text, CaseMode mode) {
     return {};
 }
 
+// The shapes of text people bring, as pools of characters; a text changes shape now and then.
+struct Shape {
+    const char *name;
+    std::vector<Range> letters;
+};
+const std::vector<Shape> kShapes = {
+    {"English prose", {{U'a', U'z'}, {U'a', U'z'}, {U'A', U'Z'}, {U',', U'.'}, {U'!', U'\''}}},
+    {"curly quotes, dashes, ellipses",
+     {{U'a', U'z'}, {U'A', U'Z'}, {0x2013, 0x2014}, {0x2018, 0x201D}, {0x2022, 0x2026}}},
+    {"German and French", {{U'a', U'z'}, {0x00C0, 0x00FF}, {0x0152, 0x0153}}},
+    {"Russian", {{0x0400, 0x045F}, {U'.', U'.'}}},
+    {"Chinese and Japanese mixed with Latin",
+     {{0x4E00, 0x9FFF}, {0x3040, 0x30FF}, {0x3000, 0x303F}, {0xFF01, 0xFF5E}, {U'A', U'z'}}},
+    {"anything else", {kOther.begin(), kOther.end()}},
+};
+
+// Stretches of 1 to 3000 characters, each of one shape, words between separators.
+QString ShapeChangingText(QRandomGenerator &random, qsizetype length) {
+    QString text;
+    while (text.size() < length) {
+        const Shape &shape = kShapes.at(random.bounded(int(kShapes.size())));
+        const qsizetype stretchEnd = text.size() + 1 + random.bounded(3000);
+        while (text.size() < stretchEnd) {
+            for (int letters = 1 + random.bounded(9); letters > 0; --letters) {
+                text.append(QStringView(QChar::fromUcs4(Pick(random, shape.letters))));
+            }
+            const char16_t separators[] = {u' ', u' ', u' ', u'\n', u'\t', u'\r', 0};
+            text.append(QChar(separators[random.bounded(int(std::size(separators)))]));
+        }
+    }
+    return text;
+}
+
+QByteArray Utf16LeFile(const QString &text) {
+    QByteArray file("\xFF\xFE");
+    for (const QChar unit : text) {
+        file.append(char(unit.unicode() & 0xFF)).append(char(unit.unicode() >> 8));
+    }
+    return file;
+}
+
+const std::pair<KernelTier, const char *> kTiers[] = {
+    {KernelTier::Avx512, "AVX-512"}, {KernelTier::Avx2, "AVX2"}, {KernelTier::Scalar, "scalar"}};
+
+QString FirstDifference(const QByteArray &output, const QByteArray &expected) {
+    qsizetype at = 0;
+    while (at < output.size() && at < expected.size() && output.at(at) == expected.at(at)) {
+        ++at;
+    }
+    return QStringLiteral("first difference at byte %1: %2 instead of %3")
+        .arg(at)
+        .arg(QString::fromLatin1(output.mid(qMax<qsizetype>(0, at - 8), 16).toHex()))
+        .arg(QString::fromLatin1(expected.mid(qMax<qsizetype>(0, at - 8), 16).toHex()));
+}
+
 // Bytes that make a text invalid UTF-8 wherever they stand.
 const QList<QByteArray> kInvalid = {
     "\x80",         "\xBF",         "\xC0\xAF",     "\xC1\x81",
@@ -94,12 +150,9 @@ class TestUtf8Reference : public QObject {
 private slots:
     void matchesTextFunctions_data() {
         QTest::addColumn<int>("rareOdds");
-        QTest::addColumn<Utf8Blocks>("blocks");
+        QTest::addColumn<KernelTier>("blocks");
         // Where the processor lacks an instruction set, its rows take the next narrower path.
-        const std::pair<Utf8Blocks, const char *> paths[] = {{Utf8Blocks::Avx512, "AVX-512"},
-                                                             {Utf8Blocks::Avx2, "AVX2"},
-                                                             {Utf8Blocks::None, "no vectors"}};
-        for (const auto &[blocks, path] : paths) {
+        for (const auto &[blocks, path] : kTiers) {
             QTest::addRow("common letters, now and then another; %s", path) << 2000 << blocks;
             QTest::addRow("other characters often; %s", path) << 12 << blocks;
             QTest::addRow("other characters only; %s", path) << 1 << blocks;
@@ -107,9 +160,9 @@ private slots:
     }
     void matchesTextFunctions() {
         QFETCH(int, rareOdds);
-        QFETCH(Utf8Blocks, blocks);
-        LimitUtf8Blocks(blocks);
-        const auto restore = qScopeGuard([] { LimitUtf8Blocks(Utf8Blocks::Avx512); });
+        QFETCH(KernelTier, blocks);
+        LimitKernelTier(blocks);
+        const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
         QRandomGenerator random(77 + rareOdds);
         for (int round = 0; round < 12; ++round) {
             const QString text = RandomText(random, 1 + random.bounded(40000), rareOdds);
@@ -134,6 +187,92 @@ private slots:
                                              .arg(input.size())));
                     }
                 }
+            }
+        }
+    }
+
+    // Every tier of kernels on every shape of text, with the shape changing inside one file:
+    // as UTF-8 and as little-endian UTF-16, read in pieces of many sizes.
+    void shapesOnEveryTier_data() {
+        QTest::addColumn<KernelTier>("tier");
+        for (const auto &[tier, name] : kTiers) {
+            QTest::newRow(name) << tier;
+        }
+    }
+    void shapesOnEveryTier() {
+        QFETCH(KernelTier, tier);
+        LimitKernelTier(tier);
+        const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
+        QRandomGenerator random(5);
+        for (int round = 0; round < 6; ++round) {
+            const QString text = ShapeChangingText(random, 1 + random.bounded(40000));
+            const QByteArray utf8 = text.toUtf8();
+            const QByteArray utf16 = Utf16LeFile(text);
+            const qsizetype pieces[] = {kReadPiece, 1 + random.bounded(7), 64 + random.bounded(64),
+                                        1000 + random.bounded(70000)};
+            for (const CaseMode mode :
+                 {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
+                const QByteArray expected = Reference(text, mode).toUtf8() + kCrLf;
+                for (const qsizetype piece : pieces) {
+                    const QByteArray output = ConvertFileBytes(utf8, mode, piece);
+                    if (output != expected) {
+                        QFAIL(qPrintable(QStringLiteral("UTF-8, mode %1, piece %2, %3")
+                                             .arg(int(mode))
+                                             .arg(piece)
+                                             .arg(FirstDifference(output, expected))));
+                    }
+                }
+                // The byte-order mark stays as a character without case.
+                const QByteArray expected16 =
+                    Reference(QChar(0xFEFF) + text, mode).toUtf8() + kCrLf;
+                for (const qsizetype piece : pieces) {
+                    const QByteArray output16 = ConvertFileBytes(utf16, mode, piece);
+                    if (output16 != expected16) {
+                        QFAIL(qPrintable(QStringLiteral("UTF-16, mode %1, piece %2, %3")
+                                             .arg(int(mode))
+                                             .arg(piece)
+                                             .arg(FirstDifference(output16, expected16))));
+                    }
+                }
+            }
+        }
+    }
+
+    // The UTF-16 decoder gives the same UTF-8 whatever the pieces it is fed, on every tier,
+    // with surrogate pairs and lone surrogates anywhere.
+    void utf16InPieces_data() { shapesOnEveryTier_data(); }
+    void utf16InPieces() {
+        QFETCH(KernelTier, tier);
+        LimitKernelTier(tier);
+        const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
+        QRandomGenerator random(11);
+        for (int round = 0; round < 20; ++round) {
+            QString text = ShapeChangingText(random, 1 + random.bounded(20000));
+            for (int lone = random.bounded(4); lone > 0; --lone) {
+                text.insert(random.bounded(text.size() + 1),
+                            QChar(char16_t(random.bounded(2) ? 0xD800 : 0xDC00)));
+            }
+            QByteArray file = Utf16LeFile(text).mid(2);
+            if (random.bounded(2)) {
+                file.append('A'); // an odd last byte
+            }
+            QByteArray whole;
+            Utf16LeDecoder wholeDecoder(whole);
+            wholeDecoder.feed(file.constData(), file.size());
+            wholeDecoder.finish();
+            QVERIFY(IsStrictUtf8(whole.constData(), whole.size()));
+            QByteArray pieces;
+            Utf16LeDecoder piecesDecoder(pieces);
+            for (qsizetype at = 0; at < file.size();) {
+                const qsizetype piece = qMin(file.size() - at, 1 + random.bounded(100));
+                piecesDecoder.feed(file.constData() + at, piece);
+                at += piece;
+            }
+            piecesDecoder.finish();
+            QCOMPARE(pieces, whole);
+            if (file.size() % 2 == 0 && !text.contains(QChar(0xD800)) &&
+                !text.contains(QChar(0xDC00))) {
+                QCOMPARE(whole, text.toUtf8());
             }
         }
     }

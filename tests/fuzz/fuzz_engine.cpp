@@ -1,5 +1,6 @@
 #include "engine/case_modes.h"
 #include "engine/content_conversion.h"
+#include "engine/kernels/kernel_table.h"
 #include "engine/text_encoding.h"
 
 #include <QByteArray>
@@ -44,9 +45,9 @@ qsizetype Utf16Characters(const QByteArray &file) {
 } // namespace
 
 // The first byte picks the mode and the size of the pieces read; the rest is a file's bytes.
-// Properties: never crashes; the same output whatever the pieces; the number of characters
-// never changes; UTF-8 and UTF-16 inputs give valid UTF-8; Windows-1252 input whose letters
-// do not change comes back byte for byte.
+// Properties: never crashes; the same output whatever the pieces and the kernels' tier; the number
+// of characters never changes; UTF-8 and UTF-16 inputs give valid UTF-8; Windows-1252 input whose
+// letters do not change comes back byte for byte.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) {
         return 0;
@@ -58,6 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray output = ConvertFileBytes(file, mode);
     if (!output.endsWith("\r\n") || ConvertFileBytes(file, mode, piece) != output) {
         std::abort();
+    }
+    // Every narrower tier of kernels gives the same bytes as the widest this machine has.
+    for (const KernelTier tier : {KernelTier::Avx2, KernelTier::Scalar}) {
+        LimitKernelTier(tier);
+        const bool same = ConvertFileBytes(file, mode, piece) == output;
+        LimitKernelTier(KernelTier::Avx512);
+        if (!same) {
+            std::abort();
+        }
     }
     if (file.isEmpty()) {
         return 0;

@@ -1,0 +1,60 @@
+#include "engine/kernels/block_tables.h"
+
+#include "engine/char_table.h"
+
+#include <memory>
+
+namespace lettrova::kernels {
+namespace {
+
+std::unique_ptr<BlockTables> BuildBlockTables() {
+    auto tables = std::make_unique<BlockTables>();
+    for (unsigned upper = 0; upper < 2; ++upper) {
+        const std::uint32_t *entries = CaseCharTable().entries + (upper ? kCharUpper : 0);
+        for (unsigned lead = 0; lead < 32; ++lead) {
+            for (unsigned trail = 0; trail < 64; ++trail) {
+                const std::uint32_t entry = entries[(0xC0 | lead) << 8 | 0x80 | trail];
+                const int leadChange = int(entry & 0xFF) - int(0xC0 | lead);
+                const bool fits =
+                    (entry & kCharNeedsCheck) == 0 && leadChange >= -1 && leadChange <= 1;
+                tables->twoByte[lead][upper * 64 + trail] =
+                    fits ? static_cast<std::uint8_t>((leadChange + 1) << 6 | (entry >> 8 & 0x3F))
+                         : kNeedsDecoder;
+            }
+        }
+    }
+    for (unsigned second = 0; second < 64; ++second) {
+        tables->caseless[0][second] = tables->caseless[1][second] = 0;
+        for (unsigned lead = 0; lead < 16; ++lead) {
+            if (IsCaselessRange(char32_t(lead << 12 | second << 6))) {
+                tables->caseless[lead / 8][second] |= std::uint8_t(1u << (lead % 8));
+            }
+        }
+    }
+    for (unsigned k = 0; k < 16; ++k) {
+        tables->leadBit[k] = std::uint8_t(1u << (k % 8));
+    }
+    for (unsigned classes = 0; classes < 256; ++classes) {
+        unsigned length = 0;
+        for (unsigned unit = 0; unit < 4; ++unit) {
+            const unsigned used = 1 + (classes >> unit & 1) + (classes >> (unit + 4) & 1);
+            for (unsigned byte = 0; byte < used; ++byte) {
+                tables->utf16Pack[classes][length++] = std::uint8_t(4 * unit + byte);
+            }
+        }
+        tables->utf16Length[classes] = std::uint8_t(length);
+        for (unsigned rest = length; rest < 16; ++rest) {
+            tables->utf16Pack[classes][rest] = 0x80; // a zero byte
+        }
+    }
+    return tables;
+}
+
+} // namespace
+
+const BlockTables &SharedBlockTables() {
+    static const std::unique_ptr<BlockTables> tables = BuildBlockTables();
+    return *tables;
+}
+
+} // namespace lettrova::kernels

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// Tables shared by the vector kernels of every instruction set.
+namespace lettrova::kernels {
+
+inline constexpr std::uint8_t kNeedsDecoder = 3 << 6;
+
+// The character table cut into byte tables of 64 entries, the size one byte permute (or four
+// byte shuffles) looks up.
+struct BlockTables {
+    // By a two-byte character's lead byte (its low five bits), then by its second byte (low
+    // six bits) plus 64 for upper case: the converted character as its second byte's low six
+    // bits, and in the top two bits its lead byte's change plus one (-1, 0 or +1), or 3
+    // where the strict decoder must take over.
+    alignas(64) std::uint8_t twoByte[32][128];
+    // Three-byte characters: each 64 code points of the BMP share a lead byte (E0 to EF) and a
+    // second byte. By the second byte's low six bits, bit k of caseless[0] says the range that
+    // lead byte E0+k starts has no case mapping at all (nor overlong forms or surrogates),
+    // and bit k of caseless[1] the same for lead byte E8+k: such characters pass unchanged.
+    alignas(64) std::uint8_t caseless[2][64];
+    // 1 << (k & 7) at k, to pick a lead byte's bit out of `caseless` by a byte shuffle.
+    alignas(16) std::uint8_t leadBit[16];
+    // UTF-16 to UTF-8, four code units of the BMP at a time, each encoded in four bytes of its
+    // own (one, two or three of them used): by a bit per unit from 0x80 on (bits 0 to 3) and
+    // one per unit from 0x800 on (bits 4 to 7), the byte shuffle that packs the used bytes,
+    // and how many they are.
+    alignas(16) std::uint8_t utf16Pack[256][16];
+    std::uint8_t utf16Length[256];
+};
+
+const BlockTables &SharedBlockTables();
+
+} // namespace lettrova::kernels

@@ -1,0 +1,199 @@
+#pragma once
+
+// The conversion kernels, each written once over the vector operations `V` of an instruction
+// set (ops_avx512.h, ops_avx2.h) and compiled once per set. Each kernels_*.cpp includes this
+// between target pragmas, so everything here has internal linkage: the copies for different
+// instruction sets must never be merged.
+#include "engine/case_modes.h"
+#include "engine/kernels/block_tables.h"
+
+#include <cstdint>
+
+namespace lettrova::kernels {
+namespace {
+
+// Lead bytes of two-byte characters seen in recent blocks are looked up in every block (a
+// steady number of rounds that the processor predicts); they are forgotten every 4 KiB, so
+// that a change of script does not keep every old one.
+constexpr long kForgetLeads = 4096 - 1;
+
+// Proper case starts a word after NUL, 9 to 13 or space: all ASCII, so a position's case
+// follows from the byte before it alone.
+template <class V> typename V::Mask Separators(typename V::Vec bytes) {
+    return V::MaskOr(V::MaskOr(V::Eq(bytes, V::Zero()), V::InRange(bytes, 9, 13)),
+                     V::Eq(bytes, V::Set(' ')));
+}
+
+// ASCII letters in the case the walk gives them (upper case at `upperAt` in proper case);
+// every other byte stays. ASCII letters map only to each other.
+template <class V, CaseMode Walk>
+typename V::Vec AsciiCase(typename V::Vec bytes, typename V::Mask upperAt) {
+    const auto lowers = V::InRange(bytes, 'a', 'z');
+    const auto uppers = V::InRange(bytes, 'A', 'Z');
+    typename V::Mask flip;
+    if constexpr (Walk == CaseMode::Proper) {
+        flip = V::MaskOr(V::MaskAnd(lowers, upperAt), V::MaskAndNot(uppers, upperAt));
+    } else if constexpr (Walk == CaseMode::Upper) {
+        (void)upperAt, (void)uppers;
+        flip = lowers;
+    } else {
+        (void)upperAt, (void)lowers;
+        flip = uppers;
+    }
+    return V::Xor(bytes, V::ZeroUnless(flip, V::Set(0x20)));
+}
+
+// Where each position takes upper case in proper case: after a separator, and at the first
+// position when `upper`.
+template <class V> typename V::Mask UpperAt(typename V::Bits separators, bool upper) {
+    return V::FromBits(typename V::Bits(separators << 1) | typename V::Bits(upper));
+}
+
+// ASCII in place, a block at a time, as AsciiKernel says.
+template <class V, CaseMode Walk>
+qsizetype ConvertAscii(std::uint8_t *data, qsizetype size, bool &upperNext) {
+    constexpr bool kProper = Walk == CaseMode::Proper;
+    constexpr long kWidth = V::kWidth;
+    if (!kProper && upperNext != (Walk == CaseMode::Upper)) {
+        return 0; // sentence case: its first character goes the slow way
+    }
+    bool upper = upperNext;
+    qsizetype done = 0;
+    for (; size - done >= kWidth; done += kWidth) {
+        const auto bytes = V::Load(data + done);
+        if (V::ToBits(V::HighBit(bytes)) != 0) {
+            break;
+        }
+        if constexpr (kProper) {
+            const auto separators = V::ToBits(Separators<V>(bytes));
+            V::Store(data + done, AsciiCase<V, Walk>(bytes, UpperAt<V>(separators, upper)));
+            upper = (separators >> (kWidth - 1)) & 1;
+        } else {
+            V::Store(data + done, AsciiCase<V, Walk>(bytes, V::FromBits(0)));
+        }
+    }
+    upperNext = upper;
+    return done;
+}
+
+// What twoByte holds for the characters of one lead byte in the block (zero elsewhere), and
+// where that lead byte is.
+template <class V, CaseMode Walk>
+typename V::Vec LookUpLead(unsigned lead, typename V::Vec bytes, const typename V::Index &index,
+                           typename V::Mask upperAt, typename V::Mask &same) {
+    same = V::Eq(bytes, V::Set(std::uint8_t(0xC0 | lead)));
+    const std::uint8_t *table = SharedBlockTables().twoByte[lead];
+    typename V::Vec entries;
+    if constexpr (Walk == CaseMode::Proper) {
+        entries = V::Select(upperAt, V::LookUp64(table, index), V::LookUp64(table + 64, index));
+    } else {
+        (void)upperAt;
+        entries = V::LookUp64(table + (Walk == CaseMode::Upper ? 64 : 0), index);
+    }
+    return V::ZeroUnless(same, entries);
+}
+
+// UTF-8 a block at a time, as Utf8BlocksKernel says. Every position i looks at the character
+// that starts there, if any, with the byte after it: ASCII letters flip their case bit,
+// two-byte characters are looked up by lead byte (one 64-entry lookup per lead byte seen in
+// recent blocks) and second byte, and their converted second bytes then move one position on;
+// three-byte characters pass unchanged where the 64 code points their first two bytes name
+// have no case.
+template <class V, CaseMode Walk>
+qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
+    using Vec = typename V::Vec;
+    using Mask = typename V::Mask;
+    using Bits = typename V::Bits;
+    constexpr bool kProper = Walk == CaseMode::Proper;
+    constexpr long kWidth = V::kWidth;
+    const BlockTables &tables = SharedBlockTables();
+    if (!kProper && upperNext != (Walk == CaseMode::Upper)) {
+        return 0; // sentence case: its first character goes the slow way
+    }
+    bool upper = upperNext;
+    qsizetype done = 0;
+    std::uint32_t recentLeads = 0; // the lead bytes (low five bits) of the last blocks
+    while (size - done > kWidth) {
+        if ((done & kForgetLeads) < kWidth) {
+            recentLeads = 0;
+        }
+        const std::uint8_t *at = data + done;
+        const Vec bytes = V::Load(at);
+        Bits separators = 0;
+        Mask upperAt = V::FromBits(0); // positions whose character takes upper case
+        if constexpr (kProper) {
+            separators = V::ToBits(Separators<V>(bytes));
+            upperAt = UpperAt<V>(separators, upper);
+        }
+        Vec result = AsciiCase<V, Walk>(bytes, upperAt);
+        qsizetype length = kWidth;
+        const Bits high = V::ToBits(V::HighBit(bytes));
+        if (high != 0) {
+            const Vec next = V::Load(at + 1); // the byte after each position
+            const Vec topBits = V::Set(0xC0);
+            const Bits trails = V::ToBits(V::Eq(V::And(bytes, topBits), V::Set(0x80)));
+            const Bits nextTrails = V::ToBits(V::Eq(V::And(next, topBits), V::Set(0x80)));
+            const Mask leadsMask = V::InRange(bytes, 0xC2, 0xDF);
+            const Bits leads = V::ToBits(leadsMask);
+            const Bits threes = V::ToBits(V::InRange(bytes, 0xE0, 0xEF));
+            // Only whole characters of two and three bytes: longer ones and invalid bytes go
+            // the slow way.
+            if ((high & ~(leads | threes | trails)) != 0 || (leads & ~nextTrails) != 0 ||
+                trails != Bits(leads << 1 | threes << 1 | threes << 2)) {
+                break;
+            }
+            // A character cut by the block's end starts the next block.
+            constexpr Bits kLast = Bits(1) << (kWidth - 1);
+            length = (threes & kLast >> 1)        ? kWidth - 2
+                     : ((leads | threes) & kLast) ? kWidth - 1
+                                                  : kWidth;
+            const typename V::Index index = V::IndexOf(next);
+            if (threes != 0) {
+                // The range's bit for the lead byte: E8 to EF in the second table. Bytes other
+                // than leads of three give scrap, never looked at.
+                const Vec ranges =
+                    V::Select(V::AnyOf(bytes, 0x08), V::LookUp64(tables.caseless[0], index),
+                              V::LookUp64(tables.caseless[1], index));
+                const Bits caseless =
+                    V::ToBits(V::AnyOf(V::And(ranges, V::LookUp16(tables.leadBit, bytes)), 0xFF));
+                if ((threes & Bits(~kLast) >> 1 & ~caseless) != 0) {
+                    break; // a character with case, an overlong form or a surrogate
+                }
+            }
+            if (leads != 0) {
+                Vec found = V::Zero(); // what twoByte holds for each lead byte's character
+                Bits missing = leads;
+                Mask same;
+                for (std::uint32_t recent = recentLeads; recent != 0; recent &= recent - 1) {
+                    found = V::Or(found, LookUpLead<V, Walk>(unsigned(__builtin_ctz(recent)), bytes,
+                                                             index, upperAt, same));
+                    missing &= ~V::ToBits(same);
+                }
+                while (missing != 0) {
+                    const unsigned lead = at[__builtin_ctzll(missing)] & 0x1F;
+                    recentLeads |= 1u << lead;
+                    found = V::Or(found, LookUpLead<V, Walk>(lead, bytes, index, upperAt, same));
+                    missing &= ~V::ToBits(same);
+                }
+                const Vec leadChange = V::TopTwoBits(found); // plus one
+                if ((V::ToBits(V::Eq(leadChange, V::Set(3))) & leads) != 0) {
+                    break; // a mapping with another length, or far away
+                }
+                const Vec leadsOut = V::Sub(V::Add(bytes, leadChange), V::Set(1));
+                const Vec trailsOut = V::Or(V::And(found, V::Set(0x3F)), V::Set(0x80));
+                result = V::Select(leadsMask, result, leadsOut);
+                result = V::Select(V::ShiftMaskOn(leadsMask), result, V::ShiftOn(trailsOut));
+            }
+        }
+        V::Store(out + done, result);
+        if constexpr (kProper) {
+            upper = (separators >> (length - 1)) & 1;
+        }
+        done += length;
+    }
+    upperNext = upper;
+    return done;
+}
+
+} // namespace
+} // namespace lettrova::kernels

@@ -1,0 +1,94 @@
+#pragma once
+
+// The vector operations the generic kernels use, for AVX2: 32 bytes at a time, masks as
+// all-ones bytes. Include only between the target pragmas of kernels_avx2.cpp.
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace lettrova::kernels {
+namespace {
+
+struct Avx2 {
+    static constexpr long kWidth = 32;
+    using Vec = __m256i;
+    using Mask = __m256i;       // all ones in a byte that is in
+    using Bits = std::uint32_t; // one bit per byte
+
+    static Vec Load(const void *at) { return _mm256_loadu_si256(static_cast<const Vec *>(at)); }
+    static void Store(void *at, Vec bytes) { _mm256_storeu_si256(static_cast<Vec *>(at), bytes); }
+    static Vec Set(std::uint8_t value) { return _mm256_set1_epi8(char(value)); }
+    static Vec Zero() { return _mm256_setzero_si256(); }
+
+    static Bits ToBits(Mask mask) { return Bits(_mm256_movemask_epi8(mask)); }
+    static Mask FromBits(Bits bits) {
+        const Vec spread =
+            _mm256_shuffle_epi8(_mm256_set1_epi32(int(bits)),
+                                _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2,
+                                                 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+        const Vec select = _mm256_set1_epi64x(0x8040201008040201);
+        return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
+    }
+    static Mask ShiftMaskOn(Mask mask) { return ShiftOn(mask); }
+    static Mask MaskOr(Mask a, Mask b) { return _mm256_or_si256(a, b); }
+    static Mask MaskAnd(Mask a, Mask b) { return _mm256_and_si256(a, b); }
+    static Mask MaskAndNot(Mask a, Mask notB) { return _mm256_andnot_si256(notB, a); }
+
+    static Mask Eq(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
+    static Mask HighBit(Vec bytes) { return _mm256_cmpgt_epi8(Zero(), bytes); }
+    static Mask AnyOf(Vec bytes, std::uint8_t bits) {
+        return _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_and_si256(bytes, Set(bits)), Zero()),
+                                Set(0xFF));
+    }
+    // Bytes from `first` to `last`, taken as unsigned.
+    static Mask InRange(Vec bytes, std::uint8_t first, std::uint8_t last) {
+        const Vec offset = _mm256_sub_epi8(bytes, Set(first));
+        return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, Set(std::uint8_t(last - first))), offset);
+    }
+
+    static Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+    static Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
+    static Vec Xor(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
+    static Vec Add(Vec a, Vec b) { return _mm256_add_epi8(a, b); }
+    static Vec Sub(Vec a, Vec b) { return _mm256_sub_epi8(a, b); }
+    static Vec TopTwoBits(Vec bytes) {
+        return _mm256_and_si256(_mm256_srli_epi16(bytes, 6), Set(3));
+    }
+    static Vec Select(Mask mask, Vec no, Vec yes) { return _mm256_blendv_epi8(no, yes, mask); }
+    static Vec ZeroUnless(Mask mask, Vec bytes) { return _mm256_and_si256(mask, bytes); }
+    // Each byte moved one position on; the first position gets 0.
+    static Vec ShiftOn(Vec bytes) {
+        return _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(bytes, bytes, 0x08), 15);
+    }
+
+    // A 64-entry lookup by the low six bits of each byte (top bit clear): the byte shuffle
+    // takes 16 entries, so bits 4 and 5 choose among four of them.
+    struct Index {
+        Vec low;  // the index
+        Vec bit4; // bit 4 moved to the top, where the blend reads it
+        Vec bit5;
+    };
+    static Index IndexOf(Vec bytes) {
+        const Vec low = _mm256_and_si256(bytes, Set(0x3F));
+        return {low, _mm256_slli_epi16(low, 3), _mm256_slli_epi16(low, 2)};
+    }
+    static Vec Table16(const std::uint8_t *at) {
+        return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(at)));
+    }
+    static Vec LookUp64(const std::uint8_t *table, const Index &index) {
+        const Vec low =
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(Table16(table), index.low),
+                               _mm256_shuffle_epi8(Table16(table + 16), index.low), index.bit4);
+        const Vec high =
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(Table16(table + 32), index.low),
+                               _mm256_shuffle_epi8(Table16(table + 48), index.low), index.bit4);
+        return _mm256_blendv_epi8(low, high, index.bit5);
+    }
+    // A 16-entry lookup by the low four bits of each byte.
+    static Vec LookUp16(const std::uint8_t *table, Vec bytes) {
+        return _mm256_shuffle_epi8(Table16(table), _mm256_and_si256(bytes, Set(0x0F)));
+    }
+};
+
+} // namespace
+} // namespace lettrova::kernels

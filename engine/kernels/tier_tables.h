@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/kernels/kernel_table.h"
+
+// The kernel table of each tier, one source file per instruction set.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LETTROVA_X86_KERNELS 1
+#endif
+
+namespace lettrova::kernels {
+
+const KernelTable &ScalarTable();
+#if defined(LETTROVA_X86_KERNELS)
+const KernelTable &Avx2Table();
+const KernelTable &Avx512Table();
+#endif
+
+} // namespace lettrova::kernels
