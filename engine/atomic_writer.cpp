@@ -1,6 +1,7 @@
 #include "engine/atomic_writer.h"
 
 #include "app/failure.h"
+#include "folders/native_names.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -64,7 +65,7 @@ bool IsPermissionError(int errnoValue) {
 } // namespace
 
 AtomicWriter::AtomicWriter(const QString &path) {
-    m_target = ResolveLinks(QFile::encodeName(path), m_old, m_replacing);
+    m_target = ResolveLinks(native::PathBytes(path), m_old, m_replacing);
     m_folder = FolderOf(m_target);
     if (m_replacing && S_ISDIR(m_old.st_mode)) {
         throw Failure(SystemErrorText(EISDIR));

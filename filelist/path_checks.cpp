@@ -1,6 +1,6 @@
 #include "filelist/path_checks.h"
 
-#include <QFile>
+#include "folders/native_names.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@ bool IsUnreadablePath(const QString &path) {
     if (path.isEmpty()) {
         return true;
     }
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = native::PathBytes(path);
     // A name that the file system cannot hold (a NUL inside) cannot be resolved either.
     if (native.contains('\0')) {
         return true;
