@@ -2,6 +2,7 @@
 
 #include "app/failure.h"
 #include "engine/atomic_writer.h"
+#include "engine/between_pieces.h"
 #include "engine/case_mapping.h"
 #include "engine/case_walk.h"
 #include "engine/char_table.h"
@@ -444,6 +445,7 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
             WriteBehind behind(writer);
             const ByteSink toBehind = [&](const char *data, qsizetype size) {
                 behind.write(data, size);
+                BetweenPieces(size);
             };
             const SinkRewind rewind = [&](qint64 size) {
                 behind.drain();
@@ -452,7 +454,12 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
             ConvertWhileReading(input, mode, toBehind, rewind, kReadPiece, true);
             behind.drain();
         } else if (whileReading) {
-            ConvertWhileReading(input, mode, toWriter, [&](qint64 size) { writer.rewind(size); });
+            const ByteSink toTemporary = [&](const char *data, qsizetype size) {
+                writer.write(data, size);
+                BetweenPieces(size);
+            };
+            ConvertWhileReading(input, mode, toTemporary,
+                                [&](qint64 size) { writer.rewind(size); });
         } else {
             FileContent content = input.readWhole();
             ConvertContent(content, mode, toWriter);
