@@ -115,6 +115,7 @@ private slots:
         QTimer typist;
         QStringList messages;
         bool typed = false;
+        int ticks = 0;
         typist.setInterval(20);
         QObject::connect(&typist, &QTimer::timeout, [&] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -130,13 +131,33 @@ private slots:
                 if (dialog == nullptr || typed) {
                     continue;
                 }
-                typed = true;
-                dialog->setDirectory(dir.path());
+                // Typed only once the dialog has listed its folder: the listing runs on a
+                // thread of its own and may reset the name box when it arrives.
+                auto *files =
+                    dialog->findChild<QFileSystemModel *>(QStringLiteral("qt_filesystem_model"));
                 auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-                QVERIFY(name);
+                QVERIFY(files && name);
+                if (++ticks > 3000) { // a minute: give up rather than hang
+                    dialog->reject();
+                    return;
+                }
+                // It may open where an earlier dialog was; then it is moved to the folder.
+                if (QDir(dialog->directory()) != QDir(dir.path())) {
+                    dialog->setDirectory(dir.path());
+                    return;
+                }
+                if (files->rowCount(files->index(dir.path())) < 3) {
+                    return;
+                }
+                const QString names = QStringLiteral("\"sub/x.txt\" \"a.txt\" \"%1\"")
+                                          .arg(dir.filePath("other/y.txt"));
                 name->setFocus();
-                QTest::keyClicks(name, QStringLiteral("\"sub/x.txt\" \"a.txt\" \"%1\"")
-                                           .arg(dir.filePath("other/y.txt")));
+                name->clear();
+                QTest::keyClicks(name, names);
+                if (name->text() != names) {
+                    return; // taken again at the next turn
+                }
+                typed = true;
                 QTest::keyClick(name, Qt::Key_Return);
                 if (dialog->isVisible()) {
                     qWarning() << "the dialog did not take" << name->text();
