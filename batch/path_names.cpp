@@ -1,5 +1,7 @@
 #include "batch/batch_run.h"
 
+#include "folders/native_names.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -12,7 +14,7 @@ bool IsFolder(const QString &path) {
     }
     struct stat status {};
     // stat, not lstat: a link to a folder is a folder to everyone who opens the path.
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+    return ::stat(native::PathBytes(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 QString FileNameOfPath(const QString &path) {

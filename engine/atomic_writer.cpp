@@ -5,6 +5,7 @@
 #include "engine/kept_copy.h"
 #include "engine/replace_group.h"
 #include "engine/temporary_names.h"
+#include "folders/native_names.h"
 
 #include <QFile>
 
@@ -103,7 +104,7 @@ int CheckSizeLimit(qint64 size) {
 
 AtomicWriter::AtomicWriter(const QString &path, bool mayWait)
     : m_outputPath(path), m_mayWait(mayWait) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = native::PathBytes(path);
     m_target = ResolveLinks(name, m_old, m_replacing);
     ReplaceGroup *group = ReplaceGroup::current();
     // A new content of this very file still waiting in the group goes in place first.

@@ -2,6 +2,7 @@
 
 #include "app/failure.h"
 #include "engine/atomic_writer.h"
+#include "engine/between_pieces.h"
 #include "engine/case_mapping.h"
 #include "engine/case_walk.h"
 #include "engine/char_table.h"
@@ -502,28 +503,33 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
                                      : Utf16Order::None;
         const bool utf16WhileReading =
             order != Utf16Order::None && CanConvertUtf16WhileReading();
-        if (utf16WhileReading && input.size() >= kWriteBehindFrom) {
-            WriteBehind behind(writer);
-            ConvertUtf16WhileReading(
-                input, order, mode,
-                [&](const char *data, qsizetype size) { behind.write(data, size); }, kReadPiece,
-                true, options);
-            behind.drain();
-        } else if (utf16WhileReading) {
-            ConvertUtf16WhileReading(input, order, mode, toWriter, kReadPiece, false, options);
-        } else if (whileReading && input.size() >= kWriteBehindFrom) {
+        // Each piece handed to a temporary output lets the caller's events run (never while
+        // rewriting in place, where the input itself may be the output).
+        const ByteSink toTemporary = [&](const char *data, qsizetype size) {
+            writer.write(data, size);
+            BetweenPieces(size);
+        };
+        const SinkRewind rewindTemporary = [&](qint64 size) { writer.rewind(size); };
+        if ((utf16WhileReading || whileReading) && input.size() >= kWriteBehindFrom) {
             WriteBehind behind(writer);
             const ByteSink toBehind = [&](const char *data, qsizetype size) {
                 behind.write(data, size);
+                BetweenPieces(size);
             };
-            const SinkRewind rewind = [&](qint64 size) {
-                behind.drain();
-                writer.rewind(size);
-            };
-            ConvertWhileReading(input, mode, toBehind, rewind, kReadPiece, true);
+            if (utf16WhileReading) {
+                ConvertUtf16WhileReading(input, order, mode, toBehind, kReadPiece, true, options);
+            } else {
+                const SinkRewind rewind = [&](qint64 size) {
+                    behind.drain();
+                    writer.rewind(size);
+                };
+                ConvertWhileReading(input, mode, toBehind, rewind, kReadPiece, true);
+            }
             behind.drain();
+        } else if (utf16WhileReading) {
+            ConvertUtf16WhileReading(input, order, mode, toTemporary, kReadPiece, false, options);
         } else if (whileReading) {
-            ConvertWhileReading(input, mode, toWriter, [&](qint64 size) { writer.rewind(size); });
+            ConvertWhileReading(input, mode, toTemporary, rewindTemporary);
         } else {
             FileContent content = input.readWhole();
             ConvertContentKeeping(content, mode, toWriter, options);

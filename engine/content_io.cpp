@@ -2,6 +2,7 @@
 
 #include "engine/atomic_writer.h"
 #include "engine/input_file.h"
+#include "folders/native_names.h"
 
 #include <QFile>
 
@@ -11,7 +12,7 @@ namespace lettrova {
 
 bool FileExists(const QString &path) {
     struct stat status;
-    return stat(QFile::encodeName(path).constData(), &status) == 0;
+    return stat(native::PathBytes(path).constData(), &status) == 0;
 }
 
 FileContent ReadFileContent(const QString &path) {

@@ -1,6 +1,7 @@
 #include "engine/input_file.h"
 
 #include "app/failure.h"
+#include "folders/native_names.h"
 
 #include <QFile>
 
@@ -23,7 +24,7 @@ constexpr qint64 kSequentialFrom = 1024 * 1024;
 
 InputFile::InputFile(const QString &path) {
     // Non-blocking, so that opening a FIFO returns at once; it is refused just below.
-    m_fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    m_fd = open(native::PathBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (m_fd < 0) {
         throw Failure(SystemErrorText(errno));
     }

@@ -2,6 +2,7 @@
 
 #include "app/failure.h"
 #include "engine/temporary_names.h"
+#include "folders/native_names.h"
 
 #include <QFile>
 
@@ -173,7 +174,7 @@ bool ReplaceGroup::settleBefore(const QString &path) {
         }
     }
     struct stat status;
-    return stat(QFile::encodeName(path).constData(), &status) == 0 &&
+    return stat(native::PathBytes(path).constData(), &status) == 0 &&
            settleBefore(status.st_dev, status.st_ino);
 }
 

@@ -19,7 +19,8 @@ inline const QString kBadNameSuffix =
 
 // The open-file dialog's answer in its folder-and-names form: "" for none; one path as it is;
 // several as their folder (the root as "/", others without a trailing "/"), then each name, all
-// separated by NUL characters. The dialog gives every path of one selection in one folder.
+// separated by NUL characters. When the paths lie in several folders, the folder is the deepest
+// one that holds them all and each name is the path below it.
 QString FileSelectionForm(const QStringList &paths);
 
 } // namespace lettrova

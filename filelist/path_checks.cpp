@@ -1,6 +1,6 @@
 #include "filelist/path_checks.h"
 
-#include <QFile>
+#include "folders/native_names.h"
 
 #include <sys/stat.h>
 
@@ -10,13 +10,13 @@ bool IsUnreadablePath(const QString &path) {
     if (path.isEmpty()) {
         return true;
     }
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray bytes = native::PathBytes(path);
     // A name that the file system cannot hold (a NUL inside) cannot be resolved either.
-    if (native.contains('\0')) {
+    if (bytes.contains('\0')) {
         return true;
     }
     struct stat status {};
-    return ::lstat(native.constData(), &status) != 0;
+    return ::lstat(bytes.constData(), &status) != 0;
 }
 
 } // namespace lettrova

@@ -1,5 +1,7 @@
 #include "folders/native_names.h"
 
+#include "engine/text_encoding.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -7,8 +9,53 @@
 
 namespace lettrova::native {
 
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;
+
+bool IsEscapedByte(char16_t unit) {
+    return unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF;
+}
+
+} // namespace
+
 QByteArray PathBytes(const QString &path) {
-    return QFile::encodeName(path);
+    if (std::none_of(path.cbegin(), path.cend(),
+                     [](QChar c) { return IsEscapedByte(c.unicode()); })) {
+        return QFile::encodeName(path);
+    }
+    QByteArray bytes;
+    qsizetype from = 0; // start of the text not yet encoded
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t unit = path.at(i).unicode();
+        if (IsEscapedByte(unit)) {
+            bytes += QStringView(path).sliced(from, i - from).toUtf8();
+            bytes += static_cast<char>(unit - kEscapeBase);
+            from = i + 1;
+        }
+    }
+    bytes += QStringView(path).sliced(from).toUtf8();
+    return bytes;
+}
+
+QString PathText(const QByteArray &bytes) {
+    if (IsStrictUtf8(bytes.constData(), bytes.size())) {
+        return QString::fromUtf8(bytes);
+    }
+    QString text;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const int length = Utf8SequenceLength(p, end);
+        if (length <= 0) {
+            text += QChar(static_cast<char16_t>(kEscapeBase + *p));
+            ++p;
+            continue;
+        }
+        text += QString::fromUtf8(reinterpret_cast<const char *>(p), length);
+        p += length;
+    }
+    return text;
 }
 
 std::optional<QString> DecodeEntryName(const char *bytes) {

@@ -7,8 +7,14 @@
 
 namespace lettrova::native {
 
-// A path as the file system takes it (UTF-8 bytes).
+// A path as the file system takes it: its UTF-8 bytes, where each lone surrogate U+DC80..U+DCFF
+// stands for the one byte 0x80..0xFF it was made from by PathText.
 QByteArray PathBytes(const QString &path);
+
+// A file name's bytes as text that PathBytes turns back into exactly those bytes: valid UTF-8 as
+// it reads; each byte of an invalid sequence as the lone surrogate U+DC00 + byte, which no valid
+// UTF-8 decodes to.
+QString PathText(const QByteArray &bytes);
 
 // A directory entry's name as text, or nothing when its bytes are not valid UTF-8: such a name
 // cannot round-trip through a QString, so a path built from it would name another file.

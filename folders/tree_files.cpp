@@ -9,8 +9,9 @@ namespace {
 
 // The scan keeps each folder's file names while it lists the folder for sub-folders, and the
 // names come from there (TakeFolderFiles), so each folder is read once. Those names passed
-// IsOpenableFile's test during the scan; testing them again here would only add a second path
-// walk per file.
+// IsOpenableFile's test during the scan, but the scan lets events run and a large tree takes
+// time: each file is tested again just before it joins, so one that vanished meanwhile is
+// skipped instead of failing the run later.
 //
 // Only a name beginning with "." can be hidden, so only such a file's attributes are read.
 bool IsHiddenArchiveOnly(const QString &path, const QString &name) {
@@ -48,7 +49,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
             }
             const QString path = entry.path + name; // the folder path ends in "/"
             try {
-                if (IsHiddenArchiveOnly(path, name)) {
+                if (!IsOpenableFile(path) || IsHiddenArchiveOnly(path, name)) {
                     continue;
                 }
             } catch (const Failure &) {
@@ -80,7 +81,9 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
             }
             QString path;
             steps.run(130, [&] { path = directory + QLatin1Char('/') + name; });
-            if (steps.test(134, [&] { return !IsHiddenArchiveOnly(path, name); })) {
+            if (steps.test(134, [&] {
+                    return IsOpenableFile(path) && !IsHiddenArchiveOnly(path, name);
+                })) {
                 append(needsCleaning ? NormalizeBackslashes(path) : path);
             }
         } // [136]

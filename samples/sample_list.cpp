@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace lettrova {
 namespace {
 
@@ -32,8 +34,8 @@ void RunEventsBetweenBlocks(qsizetype index, bool &eventsAllowed) {
 }
 
 // The wrap is by 255, so every coded byte is 1..255 and a coded text never holds a zero. The
-// price: plain bytes 0 and 255 share a code, so a U+0000 (which no path holds; 255 never occurs in
-// UTF-8) comes back as U+FFFD.
+// price: plain bytes 0 and 255 share a code. UTF-8 never holds the byte 255, so that code is
+// read back as 0: the list's U+0000 separators (below) come back whole.
 int EncodeByte(int plain, int keyByte) {
     const int v = plain + keyByte;
     return v > 255 ? v - 255 : v;
@@ -41,7 +43,26 @@ int EncodeByte(int plain, int keyByte) {
 
 int DecodeByte(int coded, int keyByte) {
     const int v = coded - keyByte;
-    return v < 1 ? v + 255 : v;
+    return v < 0 ? v + 255 : v;
+}
+
+// The plain list joins the paths with "|". A path may hold "|" itself (a program folder named
+// so), and would then be split there: such a list is written as U+0000 followed by the paths
+// separated by U+0000, which no path holds. Lists without "|" in a path keep the plain form.
+constexpr QChar kPathBar = QLatin1Char('|');
+constexpr QChar kPathNul = QChar(u'\0');
+
+QString JoinSamplePaths(const QStringList &paths) {
+    const bool hasBar = std::any_of(paths.cbegin(), paths.cend(),
+                                    [](const QString &p) { return p.contains(kPathBar); });
+    return hasBar ? kPathNul + paths.join(kPathNul) : paths.join(kPathBar);
+}
+
+QStringList SplitSamplePaths(const QString &plain) {
+    if (plain.startsWith(kPathNul)) {
+        return plain.sliced(1).split(kPathNul);
+    }
+    return plain.split(kPathBar);
 }
 
 template <typename Transform>
@@ -103,7 +124,7 @@ void BuildSampleList(const QString &programFolder) {
         paths.append(SampleFolder(programFolder) + QLatin1Char('/') + name);
     }
     const QString coded =
-        EncodeSampleList(paths.join(QLatin1Char('|')), QString::fromUtf8(build::kSampleKey));
+        EncodeSampleList(JoinSamplePaths(paths), QString::fromUtf8(build::kSampleKey));
     if (ProgramEndRequested()) {
         return; // the window was closed meanwhile: the next start builds the list
     }
@@ -122,7 +143,7 @@ void LoadSampleFiles(PathList &list, Dialogs &dialogs, const QString &programFol
         return;
     }
     if (!plain.isEmpty()) {
-        const QStringList paths = plain.split(QLatin1Char('|'));
+        const QStringList paths = SplitSamplePaths(plain);
         for (const QString &path : paths) {
             if (FileExists(path) && !list.IsPathListed(path)) {
                 list.AppendPath(path);

@@ -2,8 +2,10 @@
 
 #include "app/error_report.h"
 #include "app/pending_events.h"
+#include "filelist/dropped_paths.h"
 #include "filelist/file_list_model.h"
 #include "folders/folder_scan.h"
+#include "folders/native_names.h"
 #include "ui/look/cursor_files.h"
 
 #include <QCoreApplication>
@@ -40,25 +42,13 @@ public:
 
 // Only lists of local files are taken: text, remote addresses and mixed lists are refused.
 bool CarriesOnlyLocalFiles(const QMimeData *data) {
-    if (data == nullptr || !data->hasUrls()) {
-        return false;
-    }
-    const QList<QUrl> urls = data->urls();
-    if (urls.isEmpty()) {
-        return false;
-    }
-    for (const QUrl &url : urls) {
-        if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
-            return false;
-        }
-    }
-    return true;
+    return data != nullptr && data->hasUrls() && AreAllLocalPaths(data->urls());
 }
 
 // A link to a folder counts as a folder, as it does for the folder scan.
 bool IsFolderOnDisk(const QString &path) {
     struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+    return ::stat(native::PathBytes(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 } // namespace
@@ -145,9 +135,15 @@ void FileListView::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Delete) {
         removeSelectedItem();
         event->accept();
-        return;
+    } else {
+        QTreeView::keyPressEvent(event);
     }
-    QTreeView::keyPressEvent(event);
+    // The view's own scrolling is off (the reorder scrolls by its own rule), so the keyboard
+    // would otherwise move the current item out of sight, and Delete would remove an item the
+    // user cannot see.
+    if (currentIndex().isValid()) {
+        scrollTo(currentIndex(), EnsureVisible);
+    }
 }
 
 void FileListView::mousePressEvent(QMouseEvent *event) {
@@ -245,7 +241,7 @@ void FileListView::dropEvent(QDropEvent *event) {
         if (ProgramEndRequested()) {
             return;
         }
-        QString path = url.toLocalFile();
+        QString path = DroppedLocalPath(url).value_or(QString());
         if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
             path.chop(1);
         }

@@ -6,6 +6,7 @@
 #include "app/pointer.h"
 #include "app/settings_store.h"
 #include "batch/batch_run.h"
+#include "engine/between_pieces.h"
 #include "filelist/file_list_model.h"
 #include "filelist/file_selection.h"
 #include "filelist/path_checks.h"
@@ -17,6 +18,13 @@
 #include "ui/window_batch_view.h"
 
 namespace lettrova {
+namespace {
+
+// While one file converts, window events run after each run of this many output bytes: a
+// few milliseconds of work at the engine's speed, and nothing for small files.
+constexpr qint64 kBytesBetweenEventRuns = 4 * 1024 * 1024;
+
+} // namespace
 
 void Form1::PushButton1_Click() {
     GuardedProcedure steps(*this, location::kAddFiles);
@@ -60,6 +68,17 @@ void Form1::PushButton1_Click() {
 
 void Form1::PushButton2_Click() {
     WindowBatchView view(*this);
+    // A large file lets pending events run between its pieces as well, under the run's rules:
+    // once the window was closed, no more events run, the file at work still ends whole and the
+    // run stops before the next one.
+    qint64 sinceEvents = 0;
+    BetweenPiecesScope pieces([&sinceEvents](qint64 bytesWritten) {
+        sinceEvents += bytesWritten;
+        if (sinceEvents >= kBytesBetweenEventRuns) {
+            sinceEvents = 0;
+            LetPendingEventsRun();
+        }
+    });
     RunBatch(view);
 }
 

@@ -38,6 +38,8 @@ template <typename Widget> Widget *Place(Widget *widget, const char *name, QRect
 QPushButton *PushButton(QWidget *parent, const char *name, const QString &caption, QRect geometry) {
     auto *button = Place(new QPushButton(caption, parent), name, geometry);
     button->setFont(ArialBold(11.25));
+    // Return (or Enter) on the focused button presses it, as Space does.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -48,6 +50,9 @@ void Form1::createControls() {
     setFont(ArialBold(9));
     // Controls keep their places and sizes when the window is resized: no layout manager.
     resize(TwipsRect(0, 0, 8040, 6510).size());
+    // The window may grow, but never below its design: the controls do not move, so a smaller
+    // window would clip them.
+    setMinimumSize(size());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -58,6 +63,7 @@ void Form1::createControls() {
     m_listView->setToolTip(QStringLiteral(
         "Drag and drop files here. Double-click item to remove it. Move | line to right and out "
         "of window to reveal full names."));
+    m_listView->setAccessibleName(QStringLiteral("Files to convert"));
 
     m_pushButton1 = PushButton(this, "PushButton1", QStringLiteral("Add File(s)"),
                                TwipsRect(120, 2745, 3840, 405));
@@ -77,6 +83,7 @@ void Form1::createControls() {
     m_text1 = Place(new QLineEdit(m_frame2), "Text1", TwipsRect(240, 300, 6660, 345));
     m_pushButton7 =
         PushButton(m_frame2, "PushButton7", QStringLiteral("..."), TwipsRect(6960, 300, 600, 345));
+    m_pushButton7->setAccessibleName(QStringLiteral("Browse for the output folder"));
 
     m_pushButton2 = PushButton(this, "PushButton2",
                                QStringLiteral("Start Changing Case Of Content Within Files"),
@@ -90,6 +97,7 @@ void Form1::createControls() {
     plain.setBold(false);
     m_progressBar1->setFont(plain);
     m_progressBar1->setLiteralText(QStringLiteral("Progress Bar"));
+    m_progressBar1->setAccessibleName(QStringLiteral("Conversion progress"));
 
     const QList<QWidget *> tabOrder{m_listView,    m_frame1,      m_combo1,      m_pushButton1,
                                     m_pushButton3, m_pushButton2, m_pushButton4, m_pushButton5,

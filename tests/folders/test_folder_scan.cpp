@@ -135,6 +135,42 @@ private slots:
         QCOMPARE(paths.count(at("sub/" + name)), added ? 1 : 0);
     }
 
+    // A file that goes after the scan listed its folder, before it joins the list, is skipped:
+    // the first file's arrival removes the others, in both forms of the expansion.
+    void fileGoneBeforeItJoins_data() {
+        QTest::addColumn<bool>("guarded");
+        QTest::newRow("drop") << false;
+        QTest::newRow("Add All, guarded steps") << true;
+    }
+    void fileGoneBeforeItJoins() {
+        QFETCH(bool, guarded);
+        const QStringList names{"a.txt", "b.txt", "c.txt"};
+        for (const QString &name : names) {
+            QVERIFY(MakeFile(at(name)));
+        }
+        QStringList joined;
+        const auto append = [&](const QString &path) {
+            if (joined.isEmpty()) {
+                for (const QString &name : names) {
+                    if (at(name) != path) {
+                        QFile::remove(at(name));
+                    }
+                }
+            }
+            joined << path;
+        };
+        RecordingReporter reporter;
+        if (guarded) {
+            GuardedProcedure steps(reporter, QStringLiteral("test"));
+            AppendTreeFiles(top(), QStringLiteral("*.*"), reporter, steps, append);
+        } else {
+            AppendTreeFiles(top(), QStringLiteral("*.*"), reporter, append);
+        }
+        QCOMPARE(joined.size(), 1);
+        QVERIFY(QFileInfo::exists(joined.front()));
+        QCOMPARE(reporter.entries.size(), 0);
+    }
+
     void patterns_data() {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QStringList>("names");

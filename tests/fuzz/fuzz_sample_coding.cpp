@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <cstdlib>
 
-// Properties: for any valid UTF-8 text without U+0000 (no path holds one; the coding's wrap by
-// 255 maps byte 0 and byte 255 to the same code), decoding the coded text gives the text back and
+// Properties: for any valid UTF-8 text, U+0000 included (the coding's wrap by 255 gives bytes 0
+// and 255 one code, and UTF-8 never holds 255), decoding the coded text gives the text back and
 // every coded character is U+0001..U+00FF. Decoding anything at all never crashes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const QString key = QString::fromUtf8(lettrova::build::kSampleKey);
     const QString text = QString::fromUtf8(bytes);
     (void)lettrova::DecodeSampleList(text, key);
-    if (text.toUtf8() != bytes || bytes.contains('\0')) {
-        return 0; // not valid UTF-8, or outside the coding's domain
+    if (text.toUtf8() != bytes) {
+        return 0; // not valid UTF-8
     }
     const QString coded = lettrova::EncodeSampleList(text, key);
     for (const QChar c : coded) {

@@ -245,6 +245,43 @@ private slots:
         QCOMPARE(dialogs.questions.size(), 2);
     }
 
+    // The record gives every path back unchanged, also where the program folder or a sample's
+    // name holds "|"; a list without one keeps the plain "|" form.
+    void recordGivesEveryPathBack_data() {
+        QTest::addColumn<QString>("folderName");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("plainForm");
+        QTest::newRow("plain names") << "prog" << QStringList{"a.txt", "b.txt"} << true;
+        QTest::newRow("bar in the program folder")
+            << "my|prog" << QStringList{"a.txt", "b.txt"} << false;
+        QTest::newRow("bar at the folder's end") << "prog|" << QStringList{"a.txt"} << false;
+        QTest::newRow("bars in a sample's name")
+            << "prog" << QStringList{"|x||y|.txt", "b.txt"} << false;
+    }
+    void recordGivesEveryPathBack() {
+        QFETCH(QString, folderName);
+        QFETCH(QStringList, names);
+        QFETCH(bool, plainForm);
+        const QString folder = programFolder() + QLatin1Char('/') + folderName;
+        const QString samples = folder + QStringLiteral("/Samples");
+        QVERIFY(QDir().mkpath(samples));
+        QStringList paths;
+        for (const QString &name : names) {
+            QVERIFY(WriteFile(samples + QLatin1Char('/') + name));
+        }
+        for (const QString &name : NamesInDirectoryOrder(samples)) {
+            paths << samples + QLatin1Char('/') + name;
+        }
+        BuildSampleList(folder);
+        const QString plain = DecodeSampleList(GetSetting(key::kSnapshot, QString()), kKey);
+        QCOMPARE(plain == paths.join(QLatin1Char('|')), plainForm);
+
+        ListDouble list;
+        DialogsDouble dialogs;
+        LoadSampleFiles(list, dialogs, folder);
+        QCOMPARE(list.paths, paths);
+    }
+
     void loadSkipsRemovedSample() {
         const QString samples = programFolder() + QStringLiteral("/Samples");
         QVERIFY(QDir().mkpath(samples));

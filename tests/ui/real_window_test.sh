@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The real window under Xvfb: start the program with a fresh HOME, click "Start Changing Case Of
-# Content Within Files" with an empty list, see the "No files added." box appear and close it
-# with Return; load the sample files, answer No to opening their folder, convert them into the
-# output folder (the fresh home) and see "Done."; close the window and check that the output
-# folder was stored and the samples were converted.
+# The real window under Xvfb: start the program with a fresh HOME; with the keyboard, press
+# "Start Changing Case Of Content Within Files" with an empty list (Shift+Tab from "Clear List",
+# then Return), see the "No files added." box appear and close it with Return; in the real
+# "Add File(s)" dialog type quoted full paths from two folders; on the list, End then Delete
+# removes the last of them; load the sample files, answer No to opening their folder, convert
+# everything into the output folder (the fresh home) and see "Done."; close the window and check
+# that the output folder was stored, and what was converted.
 # Needs xvfb (xvfb-run), xdotool and python3. Usage: real_window_test.sh PATH/TO/lettrova
 set -euo pipefail
 program=$(realpath "$1")
@@ -45,18 +47,20 @@ pid=$!
 wait_for_count 1 || fail "the window did not show"
 window=$(titled_windows)
 
-# PushButton2 sits at 8,365 with size 520x27 in the window: click its centre.
-xdotool mousemove --window "$window" 268 378 click 1
-wait_for_count 2 || fail "no message box after clicking Start"
+# A button's centre from its place in the window (left, top, width, height in pixels).
+click_at() { xdotool mousemove --window "$window" $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1; }
+
+# "Clear List" (8,217 256x27) takes the focus; Shift+Tab goes back to Start in the tab order, and
+# Return presses it. The pointer rests over the window so it has the keyboard (no window manager).
+click_at 8 217 256 27
+xdotool key shift+Tab
+xdotool key Return
+wait_for_count 2 || fail "no message box after Return on the focused Start button"
 box=$(titled_windows | grep -vx "$window")
 read -r width height < <(xdotool getwindowgeometry "$box" | awk '/Geometry/ { split($2, s, "x"); print s[1], s[2] }')
-# The pointer rests over the box so it has the keyboard (there is no window manager).
 xdotool mousemove --window "$box" $((width / 2)) $((height / 4))
 xdotool key Return
 wait_for_count 1 || fail "Return did not close the message box"
-
-# A button's centre from its place in the window (left, top, width, height in pixels).
-click_at() { xdotool mousemove --window "$window" $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1; }
 # Closes the one box besides the window with KEY, the pointer resting over it for the keyboard.
 answer_box() {
   wait_for_count 2 || fail "no box after $2"
@@ -67,6 +71,43 @@ answer_box() {
   xdotool key "$1"
   wait_for_count 1 || fail "$1 did not close the box after $2"
 }
+
+# "Add File(s)" (8,183): twelve quoted full paths typed into the real dialog, eleven from one
+# folder and the last from another; all are listed, more than the list shows at once.
+mkdir -p "$work/first" "$work/second"
+typed=
+for i in $(seq -w 1 11); do
+  printf "file %s" "$i" >"$work/first/f$i.txt"
+  typed+="\"$work/first/f$i.txt\" "
+done
+echo "the last one" >"$work/second/last.txt"
+typed+="\"$work/second/last.txt\""
+click_at 8 183 256 27
+dialog=
+for _ in $(seq 600); do
+  dialog=$(xdotool search --onlyvisible --name '^Add File\(s\) - Hold Ctrl' 2>/dev/null | head -1 || true)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || fail "the Add File(s) dialog did not show"
+read -r width height < <(xdotool getwindowgeometry "$dialog" | awk '/Geometry/ { split($2, s, "x"); print s[1], s[2] }')
+xdotool mousemove --window "$dialog" $((width / 2)) $((height / 2))
+sleep 0.5 # the dialog's file name box takes the keys once it has the focus
+xdotool type --delay 2 "$typed"
+xdotool key Return
+for _ in $(seq 600); do
+  xdotool search --onlyvisible --name '^Add File\(s\) - Hold Ctrl' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^Add File\(s\) - Hold Ctrl' >/dev/null 2>&1 &&
+  fail "the Add File(s) dialog did not take the typed names"
+[ "$(titled_windows | grep -c .)" -eq 1 ] || fail "a box showed after adding the typed names"
+
+# The list (8,8 520x169): a click on its first row selects it; End goes to the last row, out of
+# the part shown at first, and Delete removes that row, the second folder's file.
+xdotool mousemove --window "$window" 100 36 click 1
+xdotool key End
+xdotool key Delete
 
 click_at 272 217 256 27 # "Load Sample/Example Files"
 answer_box Escape "loading the samples" # the question: Escape answers No
@@ -91,6 +132,10 @@ for sample in "$(dirname "$program")"/Samples/*; do
   converted=$((converted + 1))
 done
 [ "$converted" -gt 0 ] || fail "no sample files beside the program"
+for i in $(seq -w 1 11); do
+  [ "$(cat "$HOME/f$i.txt")" = "FILE $i"$'\r' ] || fail "f$i.txt typed into the dialog was not converted"
+done
+[ ! -e "$HOME/last.txt" ] || fail "End and Delete on the list did not remove the last row"
 prose="$HOME/A Walk by the River.txt"
 grep -q '[A-Z]' "$prose" && ! grep -q '[a-z]' "$prose" || fail "the prose sample is not in upper case"
-echo "PASS: real window ($converted samples converted)"
+echo "PASS: real window ($converted samples and 11 typed files converted)"

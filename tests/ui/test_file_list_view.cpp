@@ -1,4 +1,7 @@
+#include "batch/batch_run.h"
+#include "engine/case_modes.h"
 #include "filelist/file_list_model.h"
+#include "folders/native_names.h"
 #include "ui/file_list_view.h"
 
 #include <QApplication>
@@ -17,7 +20,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lettrova;
 
@@ -222,6 +227,41 @@ private slots:
         }
         }
         QCOMPARE(Items(*m_model), expected);
+    }
+
+    // Keys that move the current item scroll the list so that it stays in sight, so Delete
+    // never removes an item the user cannot see.
+    void keyboardKeepsCurrentItemVisible_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("current"); // 1-based, after the keys
+        QTest::newRow("Down past the last visible row") << QList<int>(30, Qt::Key_Down) << 31;
+        QTest::newRow("End") << QList<int>{Qt::Key_End} << 100;
+        QTest::newRow("PageDown twice") << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown} << 0;
+        QTest::newRow("End, then Home") << QList<int>{Qt::Key_End, Qt::Key_Home} << 1;
+        QTest::newRow("End, then Up") << QList<int>{Qt::Key_End, Qt::Key_Up} << 99;
+        QTest::newRow("End, then Delete") << QList<int>{Qt::Key_End, Qt::Key_Delete} << 99;
+    }
+    void keyboardKeepsCurrentItemVisible() {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, current);
+        QStringList items;
+        for (int i = 1; i <= 100; ++i) {
+            items << QStringLiteral("/t/%1").arg(i);
+        }
+        fill(items);
+        m_view->setFocus();
+        m_view->setCurrentIndex(m_model->index(0));
+        for (const int key : keys) {
+            QTest::keyClick(m_view.get(), Qt::Key(key));
+            const QRect shown = m_view->visualRect(m_view->currentIndex());
+            QVERIFY2(viewport()->rect().contains(shown), qPrintable(QString::number(key)));
+        }
+        if (current > 0) {
+            QCOMPARE(m_view->currentIndex().row() + 1, current);
+        } else {
+            QVERIFY(m_view->currentIndex().row() > 10); // somewhere further down
+        }
+        QCOMPARE(selectedItem(), m_view->currentIndex().row() + 1);
     }
 
     // The dragged item follows its path when rows above it go, and is none once it is removed.
@@ -485,6 +525,53 @@ private slots:
         QCOMPARE(m_model->ItemCount(), 0);
     }
 
+    // A local address may name the host "localhost"; its escapes give the name's bytes exactly,
+    // also bytes that are not UTF-8, and the engine then opens and writes that very file.
+    void dropAddresses_data() {
+        QTest::addColumn<QString>("address"); // "@" stands for the folder, escaped
+        QTest::addColumn<QByteArray>("name"); // the file's name as bytes
+        QTest::newRow("no host") << "file://@/a.txt" << QByteArray("a.txt");
+        QTest::newRow("localhost") << "file://localhost@/a.txt" << QByteArray("a.txt");
+        QTest::newRow("LocalHost") << "file://LocalHost@/a.txt" << QByteArray("a.txt");
+        QTest::newRow("escaped UTF-8")
+            << "file://@/caf%C3%A9%7C%20x.txt" << QByteArray("caf\xc3\xa9| x.txt");
+        QTest::newRow("escaped byte that is not UTF-8")
+            << "file://localhost@/caf%E9.txt" << QByteArray("caf\xe9.txt");
+        QTest::newRow("cut UTF-8 sequence")
+            << "file://@/%C3x%FF.txt" << QByteArray("\xc3x\xff.txt");
+    }
+    void dropAddresses() {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, name);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QByteArray file = folder + '/' + name;
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "abc", 3), 3);
+        ::close(fd);
+        // A name of the same text with U+FFFD must never be the one that is taken.
+        const QByteArray decoy = folder + '/' + QString::fromUtf8(name).toUtf8();
+        if (decoy != file) {
+            QFile decoyFile(QFile::decodeName(decoy));
+            QVERIFY(decoyFile.open(QIODevice::WriteOnly));
+        }
+
+        address.replace("@", QString::fromLatin1(folder.toPercentEncoding("/")));
+        QVERIFY(dropUrls({QUrl(address, QUrl::StrictMode)}));
+        QCOMPARE(m_model->ItemCount(), 1);
+        const QString item = m_model->ItemPath(1);
+        QCOMPARE(native::PathBytes(item), file);
+
+        QVERIFY(QDir().mkpath(dir.filePath("out")));
+        const QString output = dir.filePath("out") + QLatin1Char('/') + FileNameOfPath(item);
+        ConvertFile(CaseMode::Upper, item, output);
+        struct stat status {};
+        QCOMPARE(::stat((folder + "/out/" + name).constData(), &status), 0);
+        QCOMPARE(status.st_size, 5); // "ABC" and CR LF
+    }
+
     void refusedDrops_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<QUrl>>("urls");
@@ -493,6 +580,9 @@ private slots:
         QTest::newRow("local and remote")
             << "" << QList<QUrl>{QUrl::fromLocalFile("/tmp/a.txt"), QUrl("ftp://host/b.txt")};
         QTest::newRow("empty url list") << "" << QList<QUrl>{QUrl()};
+        QTest::newRow("file on another host") << "" << QList<QUrl>{QUrl("file://server/tmp/a.txt")};
+        QTest::newRow("local file and one on another host")
+            << "" << QList<QUrl>{QUrl("file://localhost/tmp/a.txt"), QUrl("file://server/b")};
     }
     void refusedDrops() {
         QFETCH(QString, text);

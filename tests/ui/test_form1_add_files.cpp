@@ -29,7 +29,9 @@ class TestForm1AddFiles : public QObject {
 private slots:
     void init() {
         f.reset();
-        for (const char *name : {"a.txt", "b.txt", "c"}) {
+        QVERIFY(QDir().mkpath(f.path("sub/deeper")) && QDir().mkpath(f.path("subway")));
+        for (const char *name :
+             {"a.txt", "b.txt", "c", "sub/x.txt", "sub/deeper/y.txt", "subway/z.txt"}) {
             QFile file(f.path(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -54,6 +56,17 @@ private slots:
         QTest::newRow("one in root") << QStringList{"/etc"} << QStringList{"/etc"} << QStringList();
         QTest::newRow("several in root: one separator")
             << QStringList{"/etc", "/usr"} << QStringList{"/etc", "/usr"} << QStringList();
+        // Names typed into the dialog can come from other folders than the first one.
+        QTest::newRow("two folders") << QStringList{"@/sub/x.txt", "@/a.txt"}
+                                     << QStringList{"@/sub/x.txt", "@/a.txt"} << QStringList();
+        QTest::newRow("relative name below the first folder")
+            << QStringList{"@/a.txt", "@/sub/x.txt", "@/sub/deeper/y.txt"}
+            << QStringList{"@/a.txt", "@/sub/x.txt", "@/sub/deeper/y.txt"} << QStringList();
+        QTest::newRow("sibling folders that share a prefix")
+            << QStringList{"@/sub/x.txt", "@/subway/z.txt"}
+            << QStringList{"@/sub/x.txt", "@/subway/z.txt"} << QStringList();
+        QTest::newRow("one from the root, one from the work folder")
+            << QStringList{"/etc", "@/b.txt"} << QStringList{"/etc", "@/b.txt"} << QStringList();
         QTest::newRow("bad name among three")
             << QStringList{"@/a.txt", bad, "@/b.txt"} << QStringList{"@/a.txt", "@/b.txt"}
             << QStringList{badMessage};

@@ -186,6 +186,48 @@ private slots:
         QVERIFY(!f.dialogs->texts(Kind::Message).contains("Done."));
     }
 
+    // A single large file lets events run between its pieces too. Closing the window there
+    // lets that file end whole and stops the run before the next file.
+    void largeFileLetsEventsRun_data() {
+        QTest::addColumn<bool>("closeMidFile");
+        QTest::newRow("events run") << false;
+        QTest::newRow("closed mid-file") << true;
+    }
+    void largeFileLetsEventsRun() {
+        QFETCH(bool, closeMidFile);
+        QVERIFY(QDir(f.work->path()).mkpath("out"));
+        const QByteArray text = QByteArray("some text ").repeated(2'400'000); // 24 MB
+        WriteFile(f.path("big.txt"), text);
+        WriteFile(f.path("next.txt"), "next");
+        Form1 &window = startWithOutput(f.path("out"));
+        window.fileList().AppendPath(f.path("big.txt"));
+        window.fileList().AppendPath(f.path("next.txt"));
+        window.show();
+        int runsDuringBigFile = 0; // the first is the run's own, before the file starts
+        QTimer spy;
+        spy.setInterval(0);
+        QObject::connect(&spy, &QTimer::timeout, [&] {
+            if (window.progressBar().text() != "Processing: big.txt") {
+                return;
+            }
+            ++runsDuringBigFile;
+            if (closeMidFile && runsDuringBigFile == 2) {
+                QVERIFY(!QFile::exists(f.path("out/big.txt"))); // not committed yet
+                window.close();
+            }
+        });
+        spy.start();
+        f.child<QPushButton>("PushButton2")->click();
+        spy.stop();
+
+        QVERIFY2(runsDuringBigFile >= (closeMidFile ? 2 : 4),
+                 qPrintable(QString::number(runsDuringBigFile)));
+        QCOMPARE(ReadFile(f.path("out/big.txt")), text.toUpper() + "\r\n");
+        QCOMPARE(QFile::exists(f.path("out/next.txt")), !closeMidFile);
+        QCOMPARE(f.dialogs->texts(Kind::Message).contains("Done."), !closeMidFile);
+        QCOMPARE(f.dialogs->texts(Kind::ErrorReport), QStringList());
+    }
+
     // The mode is read from the case-mode box for the run.
     void lowerCaseMode() {
         QVERIFY(QDir(f.work->path()).mkpath("out"));

@@ -7,16 +7,58 @@
 #include "batch/case_mode_texts.h"
 #include "ui/file_list_view.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 using namespace lettrova;
 using Kind = ScriptedDialogs::Kind;
+
+namespace {
+
+int Lightness(QRgb pixel) {
+    return (qRed(pixel) * 299 + qGreen(pixel) * 587 + qBlue(pixel) * 114) / 1000;
+}
+
+// How far the text drawn in `rect` stands out from its background: the lightness difference
+// between the most common colour there (the background) and the pixel farthest from it, among
+// pixels that make up at least a few strokes.
+int InkContrast(const QImage &image, const QRect &rect) {
+    QHash<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    QList<int> distances;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        for (int i = 0; i < it.value(); ++i) {
+            distances << qAbs(Lightness(it.key()) - Lightness(background));
+        }
+    }
+    std::sort(distances.begin(), distances.end(), std::greater<int>());
+    constexpr int kStrokePixels = 15;
+    return distances.size() > kStrokePixels ? distances[kStrokePixels] : 0;
+}
+
+} // namespace
 
 class TestForm1Startup : public QObject {
     Q_OBJECT
@@ -139,6 +181,129 @@ private slots:
         QCOMPARE(widget->geometry(), pixels);
         f.window->resize(900, 700); // no layout: the controls stay where they are
         QCOMPARE(widget->geometry(), pixels);
+    }
+
+    // The window may grow but never shrink below its design, which would clip the controls.
+    void cannotShrinkBelowDesign_data() {
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<QSize>("given");
+        QTest::newRow("smaller both ways") << QSize(200, 150) << QSize(536, 434);
+        QTest::newRow("narrower") << QSize(300, 600) << QSize(536, 600);
+        QTest::newRow("lower") << QSize(700, 100) << QSize(700, 434);
+        QTest::newRow("larger") << QSize(800, 600) << QSize(800, 600);
+    }
+    void cannotShrinkBelowDesign() {
+        QFETCH(QSize, asked);
+        QFETCH(QSize, given);
+        Form1 &window = f.start();
+        window.show();
+        QCOMPARE(window.minimumSize(), QSize(536, 434));
+        window.resize(asked);
+        QCOMPARE(window.size(), given);
+    }
+
+    // Return or Enter on the focused button presses it; each button's first box shows so.
+    void returnPressesFocusedButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Kind>("firstBox");
+        QTest::newRow("Add File(s)") << "PushButton1" << int(Qt::Key_Return) << Kind::OpenFiles;
+        QTest::newRow("Add All") << "PushButton3" << int(Qt::Key_Return) << Kind::InputBox;
+        QTest::newRow("Start") << "PushButton2" << int(Qt::Key_Return) << Kind::Message;
+        QTest::newRow("Start, keypad Enter")
+            << "PushButton2" << int(Qt::Key_Enter) << Kind::Message;
+        QTest::newRow("samples") << "PushButton5" << int(Qt::Key_Return) << Kind::Question;
+        QTest::newRow("...") << "PushButton7" << int(Qt::Key_Return) << Kind::PickFolder;
+    }
+    void returnPressesFocusedButton() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(Kind, firstBox);
+        Form1 &window = f.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *pushButton = window.findChild<QPushButton *>(button);
+        pushButton->setFocus(Qt::TabFocusReason);
+        QVERIFY(pushButton->hasFocus());
+        QTest::keyClick(pushButton, Qt::Key(key));
+        QVERIFY(!f.dialogs->calls.isEmpty());
+        QCOMPARE(f.dialogs->calls.front().kind, firstBox);
+    }
+
+    // Assistive technology hears what the unlabelled controls are.
+    void accessibleNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("list") << "ListView1"
+                              << "Files to convert";
+        QTest::newRow("browse button") << "PushButton7"
+                                       << "Browse for the output folder";
+        QTest::newRow("progress bar") << "ProgressBar1"
+                                      << "Conversion progress";
+    }
+    void accessibleNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, spoken);
+        f.start();
+        QWidget *widget = f.window->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), spoken);
+    }
+
+    // Under a light and a dark colour scheme every caption differs clearly from what lies
+    // behind it: the frames' captions, a button's and the output folder's text. With
+    // LETTROVA_SCREENSHOTS set, the window is saved there as PNG for a look.
+    void captionsReadableUnderPalettes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void captionsReadableUnderPalettes() {
+        QFETCH(bool, dark);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QPalette scheme;
+        if (dark) {
+            scheme = QPalette(QColor(53, 53, 53), QColor(35, 35, 35));
+            scheme.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            scheme.setColor(QPalette::Text, QColor(230, 230, 230));
+            scheme.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+            scheme.setColor(QPalette::Base, QColor(30, 30, 30));
+        } else {
+            scheme = QPalette(QColor(240, 240, 240), QColor(255, 255, 255));
+            scheme.setColor(QPalette::WindowText, Qt::black);
+            scheme.setColor(QPalette::Text, Qt::black);
+            scheme.setColor(QPalette::ButtonText, Qt::black);
+            scheme.setColor(QPalette::Base, Qt::white);
+        }
+        QApplication::setPalette(scheme);
+        SaveSetting(key::kOutputFolder, QStringLiteral("/output/folder/"));
+        Form1 &window = f.start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shot = window.grab().toImage();
+        const QByteArray folder = qgetenv("LETTROVA_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            shot.save(QString::fromLocal8Bit(folder) +
+                      (dark ? QStringLiteral("/dark.png") : QStringLiteral("/light.png")));
+        }
+        // Where each text is drawn, in window coordinates: the frames' caption rows, the left
+        // part of a button and of the output box.
+        const auto area = [&](const char *name, QRect inside) {
+            QWidget *widget = f.window->findChild<QWidget *>(QLatin1String(name));
+            return QRect(widget->mapTo(&window, inside.topLeft()), inside.size());
+        };
+        const QList<QPair<QString, QRect>> texts{
+            {"Case Options", area("Frame1", QRect(4, 0, 120, 16))},
+            {"Save Results To This Folder", area("Frame2", QRect(4, 0, 200, 16))},
+            {"Add File(s)", area("PushButton1", QRect(60, 4, 136, 19))},
+            {"output folder", area("Text1", QRect(2, 3, 120, 17))},
+        };
+        for (const auto &[what, rect] : texts) {
+            QVERIFY2(InkContrast(shot, rect) >= 100, qPrintable(what));
+        }
     }
 
     void fonts_data() {

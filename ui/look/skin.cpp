@@ -22,12 +22,40 @@ void SetBackground(QWidget *widget, const QColor &colour) {
     widget->setAutoFillBackground(true);
 }
 
+void SetRole(QPalette &palette, QPalette::ColorRole role, const QPalette &from) {
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setBrush(group, role, from.brush(group, role));
+    }
+}
+
+// A white frame keeps a dark caption whatever the colour scheme: under a dark one the caption
+// (drawn in the text colour) would otherwise be light on white. The controls inside keep the
+// scheme's own text colours, since they draw on their own backgrounds.
+void SetWhiteFrame(QWidget *frame) {
+    const QPalette scheme = frame->palette();
+    QPalette palette = scheme;
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Qt::darkGray);
+    palette.setColor(QPalette::Disabled, QPalette::Text, Qt::darkGray);
+    frame->setPalette(palette);
+    frame->setAutoFillBackground(true);
+    for (QWidget *control : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        QPalette own = control->palette();
+        SetRole(own, QPalette::Window, scheme);
+        SetRole(own, QPalette::WindowText, scheme);
+        SetRole(own, QPalette::Text, scheme);
+        control->setPalette(own);
+    }
+}
+
 // The plain look: the window in the button colour, the two frames white.
 void ApplyPlainColours(QWidget *window) {
     SetBackground(window, window->palette().color(QPalette::Button));
     for (const char *name : {"Frame1", "Frame2"}) {
         if (auto *frame = window->findChild<QWidget *>(QLatin1String(name))) {
-            SetBackground(frame, Qt::white);
+            SetWhiteFrame(frame);
         }
     }
 }
