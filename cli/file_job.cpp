@@ -1,0 +1,170 @@
+#include "cli/file_job.h"
+
+#include "app/failure.h"
+#include "batch/batch_run.h"
+#include "cli/keep_format.h"
+#include "cli/raw_paths.h"
+#include "engine/atomic_writer.h"
+#include "engine/content_conversion.h"
+#include "engine/text_encoding.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lettrova::cli {
+namespace {
+
+constexpr qsizetype kBinaryProbe = 8000;
+
+class Descriptor {
+public:
+    explicit Descriptor(const QByteArray &path, int flags)
+        : m_fd(::open(path.constData(), flags | O_CLOEXEC)) {
+        if (m_fd < 0) {
+            throw Failure(SystemErrorText(errno));
+        }
+    }
+    ~Descriptor() { ::close(m_fd); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int fd() const { return m_fd; }
+
+    // Reads up to `size` bytes; fewer only at the end.
+    qsizetype read(char *data, qsizetype size) {
+        qsizetype done = 0;
+        while (done < size) {
+            const ssize_t got = ::read(m_fd, data + done, static_cast<size_t>(size - done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                throw Failure(SystemErrorText(errno));
+            }
+            if (got == 0) {
+                break;
+            }
+            done += got;
+        }
+        return done;
+    }
+
+private:
+    int m_fd;
+};
+
+struct stat StatusOf(const Descriptor &file) {
+    struct stat status {};
+    if (::fstat(file.fd(), &status) != 0) {
+        throw Failure(SystemErrorText(errno));
+    }
+    return status;
+}
+
+// Copies the file's bytes to `backup`, atomically, then gives the copy the file's mode and
+// times. An existing backup is replaced.
+void WriteBackup(const QByteArray &input, const QByteArray &backup) {
+    Descriptor file(input, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    const struct stat status = StatusOf(file);
+    if (!S_ISREG(status.st_mode)) {
+        return; // the conversion refuses it with its own description
+    }
+    const EngineOutput target = EngineOutputPath(backup);
+    {
+        AtomicWriter writer(target.path);
+        std::unique_ptr<char[]> buffer(new char[kReadPiece]);
+        for (;;) {
+            const qsizetype got = file.read(buffer.get(), kReadPiece);
+            if (got == 0) {
+                break;
+            }
+            writer.write(buffer.get(), got);
+        }
+        writer.commit();
+    }
+    FinishOutput(target);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (::chmod(backup.constData(), status.st_mode & 07777) != 0 ||
+        ::utimensat(AT_FDCWD, backup.constData(), times, 0) != 0) {
+        throw Failure(SystemErrorText(errno));
+    }
+}
+
+} // namespace
+
+bool LooksBinary(const QByteArray &head) {
+    if (head.isEmpty() || StartsUtf16(static_cast<unsigned char>(head.front()))) {
+        return false;
+    }
+    return head.left(kBinaryProbe).contains('\0');
+}
+
+QByteArray ReadFileHead(const QByteArray &path, qsizetype size) {
+    Descriptor file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!S_ISREG(StatusOf(file).st_mode)) {
+        return {};
+    }
+    QByteArray head(size, Qt::Uninitialized);
+    head.truncate(file.read(head.data(), size));
+    return head;
+}
+
+QByteArray ReadWholeFile(const QByteArray &path) {
+    Descriptor file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    const struct stat status = StatusOf(file);
+    if (S_ISDIR(status.st_mode)) {
+        throw Failure(SystemErrorText(EISDIR));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw Failure(QStringLiteral("Not a regular file"));
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (qsizetype got; (got = file.read(buffer, sizeof buffer)) > 0;) {
+        bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
+QByteArray ConvertedBytesOf(const QByteArray &fileBytes, const JobSettings &settings) {
+    if (settings.keepFormat) {
+        return ConvertBytesKeepingFormat(fileBytes, settings.mode);
+    }
+    return ConvertFileBytes(fileBytes, settings.mode);
+}
+
+JobResult ConvertOneFile(const QByteArray &input, const QByteArray &output,
+                         const JobSettings &settings) {
+    if (input.isEmpty()) {
+        throw Failure(kEmptyItemDescription);
+    }
+    const QString inputPath = EngineInputPath(input);
+    if (!settings.convertBinary && LooksBinary(ReadFileHead(input, kBinaryProbe))) {
+        return JobResult::SkippedBinary;
+    }
+    struct stat before {};
+    if (settings.preserveTimes && ::stat(input.constData(), &before) != 0) {
+        throw Failure(SystemErrorText(errno));
+    }
+    if (!settings.backupSuffix.isEmpty()) {
+        WriteBackup(input, input + settings.backupSuffix);
+    }
+    const EngineOutput target = EngineOutputPath(output);
+    if (settings.keepFormat) {
+        ConvertFileKeepingFormat(settings.mode, inputPath, target.path);
+    } else {
+        ConvertFile(settings.mode, inputPath, target.path);
+    }
+    FinishOutput(target);
+    if (settings.preserveTimes) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        if (::utimensat(AT_FDCWD, output.constData(), times, 0) != 0) {
+            throw Failure(SystemErrorText(errno));
+        }
+    }
+    return JobResult::Converted;
+}
+
+} // namespace lettrova::cli
