@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/text_options.h"
+
 #include <QString>
 
 namespace lettrova {
@@ -13,7 +15,9 @@ void ConvertToUpper(const QString &inputPath, const QString &outputPath);
 void ConvertToLower(const QString &inputPath, const QString &outputPath);
 void ConvertToProper(const QString &inputPath, const QString &outputPath);
 void ConvertToSentence(const QString &inputPath, const QString &outputPath);
-void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputPath);
+// The same for any mode; `options` may keep the input's format (see TextOptions).
+void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputPath,
+                 const TextOptions &options = {});
 
 // Text transformations; each character becomes at most one character.
 QString UpperCase(const QString &text);

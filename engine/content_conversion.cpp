@@ -7,6 +7,7 @@
 #include "engine/char_table.h"
 #include "engine/input_file.h"
 #include "engine/piece_reader.h"
+#include "engine/utf16_output.h"
 #include "engine/utf8_blocks.h"
 #include "engine/write_behind.h"
 
@@ -432,7 +433,21 @@ void ConvertContent(FileContent &content, CaseMode mode, const ByteSink &sink) {
     });
 }
 
-void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputPath) {
+namespace {
+// ConvertContent, writing UTF-16 again where the options keep a UTF-16 input's format.
+void ConvertContentKeeping(FileContent &content, CaseMode mode, const ByteSink &sink,
+                           const TextOptions &options) {
+    if (options.keepFormat && content.utf16 != Utf16Order::None) {
+        Utf16Encoder encoder(content.utf16, sink);
+        ConvertContent(content, mode, encoder.input());
+    } else {
+        ConvertContent(content, mode, sink);
+    }
+}
+} // namespace
+
+void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputPath,
+                 const TextOptions &options) {
     InputFile input(inputPath);
     AtomicWriter writer(outputPath);
     const ByteSink toWriter = [&](const char *data, qsizetype size) { writer.write(data, size); };
@@ -455,12 +470,14 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
             ConvertWhileReading(input, mode, toWriter, [&](qint64 size) { writer.rewind(size); });
         } else {
             FileContent content = input.readWhole();
-            ConvertContent(content, mode, toWriter);
+            ConvertContentKeeping(content, mode, toWriter, options);
         }
     } catch (const std::bad_alloc &) {
         throw Failure(SystemErrorText(ENOMEM)); // this file fails; the run goes on
     }
-    writer.write("\r\n", 2);
+    if (!options.keepFormat) {
+        writer.write("\r\n", 2);
+    }
     writer.commit();
 }
 
@@ -498,7 +515,8 @@ private:
 };
 } // namespace
 
-QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode, qsizetype pieceSize) {
+QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode, qsizetype pieceSize,
+                            const TextOptions &options) {
     QByteArray written;
     const ByteSink append = [&](const char *data, qsizetype size) { written.append(data, size); };
     if (!fileBytes.isEmpty() && !StartsUtf16(static_cast<unsigned char>(fileBytes.front()))) {
@@ -507,9 +525,11 @@ QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode, qsizetyp
             source, mode, append, [&](qint64 size) { written.truncate(size); }, pieceSize);
     } else {
         FileContent content = ContentOfFileBytes(fileBytes);
-        ConvertContent(content, mode, append);
+        ConvertContentKeeping(content, mode, append, options);
     }
-    written.append("\r\n");
+    if (!options.keepFormat) {
+        written.append("\r\n");
+    }
     return written;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/case_modes.h"
 #include "engine/text_encoding.h"
+#include "engine/text_options.h"
 
 #include <QByteArray>
 
@@ -41,9 +42,9 @@ void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink
                          bool readAhead = false);
 
 // Exactly what converting a file of these bytes writes, by the same code as a file: the
-// converted text in its output encoding followed by CR LF. `pieceSize` lets tests move the
-// boundaries between the pieces read.
+// converted text in its output encoding followed by CR LF, or as `options` say (see
+// TextOptions). `pieceSize` lets tests move the boundaries between the pieces read.
 QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode,
-                            qsizetype pieceSize = kReadPiece);
+                            qsizetype pieceSize = kReadPiece, const TextOptions &options = {});
 
 } // namespace lettrova

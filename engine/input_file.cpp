@@ -74,6 +74,11 @@ void InputFile::seek(qint64 position) {
 }
 
 bool InputFile::isSingleByteOrUtf8() {
+    // A file whose reported length is 0 (such as those under /proc) is an empty file by the
+    // reader's rule, whatever it holds: it never goes the way that reads as it converts.
+    if (m_size <= 0) {
+        return false;
+    }
     unsigned char first = 0;
     const ssize_t got = pread(m_fd, &first, 1, 0);
     if (got < 0) {
@@ -96,6 +101,7 @@ FileContent InputFile::readWhole() {
             return ContentOfFileBytes(std::move(bytes));
         }
         FileContent content;
+        content.utf16 = Utf16Order::LittleEndian;
         content.bytes.reserve(Utf8SizeBoundForUtf16(m_size));
         Utf16LeDecoder decoder(content.bytes);
         decoder.feed(piece.constData(), firstGot);

@@ -20,8 +20,8 @@ public:
     qint64 size() const override { return m_size; }
     qsizetype read(char *data, qsizetype size) override;
     void seek(qint64 position) override;
-    // True when the content may be converted while it is read: the file has bytes and is no
-    // UTF-16, whose rules need the first byte first.
+    // True when the content may be converted while it is read: the file's reported length is
+    // not 0 and it is no UTF-16, whose rules need the first bytes first.
     bool isSingleByteOrUtf8();
     // The rest of the file by the reader's rules (empty, UTF-16, UTF-8, Windows-1252).
     FileContent readWhole();

@@ -201,6 +201,7 @@ FileContent ContentOfFileBytes(QByteArray bytes) {
     }
     if (StartsUtf16(static_cast<unsigned char>(bytes.front()))) {
         FileContent content;
+        content.utf16 = Utf16Order::LittleEndian;
         content.bytes.reserve(Utf8SizeBoundForUtf16(bytes.size()));
         Utf16LeDecoder decoder(content.bytes);
         decoder.feed(bytes.constData(), bytes.size());

@@ -8,11 +8,16 @@ namespace lettrova {
 // Windows-1252 (one byte per character) for everything else.
 enum class TextEncoding { Utf8, Windows1252 };
 
+// The byte order of a UTF-16 input, or None for any other.
+enum class Utf16Order { None, LittleEndian, BigEndian };
+
 // The whole content of one file, already in its output encoding, so a conversion never needs
-// the text as 16-bit characters.
+// the text as 16-bit characters. `utf16` tells a UTF-16 input (its text is held as UTF-8), so
+// that an output that keeps the input's format can be written in it again.
 struct FileContent {
     QByteArray bytes;
     TextEncoding encoding = TextEncoding::Utf8;
+    Utf16Order utf16 = Utf16Order::None;
 };
 
 // The content that a file of length zero gives.

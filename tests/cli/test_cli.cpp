@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,6 +141,23 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.err, QByteArray()); // standard error is no terminal: no progress
         QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))), expected);
+    }
+
+    // A file whose reported length is 0 although it has content (as under /proc) is an empty
+    // file, written anew or in place (an output with a second name).
+    void zeroLengthFileWithContent() {
+        const QString input = QStringLiteral("/proc/version");
+        if (!QFileInfo::exists(input) || QFileInfo(input).size() != 0) {
+            QSKIP("no file of reported length 0 with content here");
+        }
+        QCOMPARE(run({"-o", "out", input}).exitCode, 0);
+        QCOMPARE(ReadFile(path(QStringLiteral("out/version"))), QByteArray("EMPTY FILE\r\n"));
+        WriteFile(path(QStringLiteral("out/version")), "old");
+        QCOMPARE(::link(QFile::encodeName(path(QStringLiteral("out/version"))).constData(),
+                        QFile::encodeName(path(QStringLiteral("out/link"))).constData()),
+                 0);
+        QCOMPARE(run({"-o", "out", input}).exitCode, 0);
+        QCOMPARE(ReadFile(path(QStringLiteral("out/link"))), QByteArray("EMPTY FILE\r\n"));
     }
 
     // A file that fails is named on standard error, the others are converted, the status is 1.

@@ -3,6 +3,7 @@
 #include "engine/content_io.h"
 #include "engine_test_tools.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,6 +127,31 @@ private slots:
         // Converting the output again adds another line end.
         ConvertFile(CaseMode::Lower, path("self.txt"), path("self.txt"));
         QCOMPARE(ReadBytes(path("self.txt")), expected + "\r\n");
+    }
+
+    // A file whose reported length is 0 although it has content (as under /proc) is an empty
+    // file on every way of writing: a new output, one rewritten in place, one keeping the format.
+    void zeroLengthFileWithContent_data() {
+        QTest::addColumn<bool>("hardLinked");
+        QTest::addColumn<bool>("keepFormat");
+        QTest::newRow("new output") << false << false;
+        QTest::newRow("in place") << true << false;
+        QTest::newRow("new output, format kept") << false << true;
+    }
+    void zeroLengthFileWithContent() {
+        QFETCH(bool, hardLinked);
+        QFETCH(bool, keepFormat);
+        const QString input = QStringLiteral("/proc/self/status");
+        QFileInfo info(input);
+        if (!info.exists() || info.size() != 0) {
+            QSKIP("no file of reported length 0 with content here");
+        }
+        if (hardLinked) {
+            QVERIFY(WriteBytes(path("out.txt"), "old"));
+            QCOMPARE(link(QFile::encodeName(path("out.txt")), QFile::encodeName(path("other"))), 0);
+        }
+        ConvertFile(CaseMode::Upper, input, path("out.txt"), {.keepFormat = keepFormat});
+        QCOMPARE(ReadBytes(path("out.txt")), keepFormat ? "EMPTY FILE" : "EMPTY FILE\r\n");
     }
 
     void longerOldOutputIsCut() {

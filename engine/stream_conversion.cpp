@@ -1,0 +1,243 @@
+#include "engine/stream_conversion.h"
+
+#include "app/failure.h"
+#include "engine/content_conversion.h"
+#include "engine/text_encoding.h"
+#include "engine/utf16_output.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace lettrova {
+namespace {
+
+[[noreturn]] void FailWithErrno() {
+    throw Failure(SystemErrorText(errno));
+}
+
+void WriteAll(int fd, const char *data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t done = ::write(fd, data, static_cast<size_t>(size));
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            FailWithErrno();
+        }
+        data += done;
+        size -= done;
+    }
+}
+
+// Reads up to `size` bytes, fewer only at the end.
+qsizetype ReadFull(int fd, char *data, qsizetype size) {
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, data + done, static_cast<size_t>(size - done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            FailWithErrno();
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
+// An unnamed file in the temporary folder that is gone once closed.
+class SpoolFile : public ByteSource {
+public:
+    SpoolFile() {
+        const QByteArray folder = QFile::encodeName(QDir::tempPath());
+        m_fd = open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            QByteArray name = folder + "/lettrova-stream-XXXXXX";
+            m_fd = mkostemp(name.data(), O_CLOEXEC);
+            if (m_fd < 0) {
+                FailWithErrno();
+            }
+            unlink(name.constData());
+        }
+    }
+    ~SpoolFile() override { close(m_fd); }
+    SpoolFile(const SpoolFile &) = delete;
+    SpoolFile &operator=(const SpoolFile &) = delete;
+
+    void append(const char *data, qsizetype size) {
+        WriteAll(m_fd, data, size);
+        m_size += size;
+    }
+    qint64 size() const override { return m_size; }
+    qsizetype read(char *data, qsizetype size) override { return ReadFull(m_fd, data, size); }
+    void seek(qint64 position) override {
+        if (lseek(m_fd, position, SEEK_SET) < 0) {
+            FailWithErrno();
+        }
+    }
+
+private:
+    int m_fd = -1;
+    qint64 m_size = 0;
+};
+
+// Follows whether bytes handed over in pieces are strict UTF-8 as a whole.
+class Utf8Follower {
+public:
+    void feed(const char *data, qsizetype size) {
+        while (m_valid && size > 0 && m_heldSize > 0) {
+            m_held[m_heldSize++] = *data++;
+            --size;
+            const Utf8Check check = CheckUtf8(m_held, m_heldSize);
+            if (check.status == Utf8Check::Invalid) {
+                m_valid = false;
+            } else if (check.status == Utf8Check::Valid) {
+                m_heldSize = 0;
+            }
+        }
+        if (!m_valid || size == 0) {
+            return;
+        }
+        const Utf8Check check = CheckUtf8(data, size);
+        if (check.status == Utf8Check::Invalid) {
+            m_valid = false;
+        } else if (check.status == Utf8Check::Cut) {
+            m_heldSize = static_cast<int>(size - check.validSize);
+            std::memcpy(m_held, data + check.validSize, static_cast<size_t>(m_heldSize));
+        }
+    }
+    bool valid() const { return m_valid && m_heldSize == 0; }
+
+private:
+    bool m_valid = true;
+    char m_held[4] = {};
+    int m_heldSize = 0;
+};
+
+// Converts a spooled text whose encoding is known. A legacy text makes ConvertWhileReading
+// try UTF-8 from its first byte above 7F and rewind there: what it writes past that point
+// before the rewind is dropped, since a stream cannot take it back.
+void ConvertSpooled(SpoolFile &spool, CaseMode mode, bool utf8, const ByteSink &sink) {
+    if (utf8) {
+        ConvertWhileReading(spool, mode, sink, [](qint64) {
+            throw std::logic_error("a valid UTF-8 stream was rewound");
+        });
+        return;
+    }
+    qint64 passed = 0;
+    qint64 passUpTo = -1; // -1 until the rewind: everything passes after it
+    const ByteSink held = [&](const char *data, qsizetype size) {
+        if (passUpTo < 0 || passed + size <= passUpTo) {
+            sink(data, size);
+            passed += size;
+        } else if (passed < passUpTo) {
+            sink(data, passUpTo - passed);
+            passed = passUpTo;
+        }
+    };
+    // Bytes up to the first one above 7F are ASCII, converted before UTF-8 is tried.
+    spool.seek(0);
+    passUpTo = 0;
+    {
+        char piece[64 * 1024];
+        for (;;) {
+            const qsizetype got = spool.read(piece, sizeof piece);
+            qsizetype ascii = 0;
+            while (ascii < got && static_cast<unsigned char>(piece[ascii]) < 0x80) {
+                ++ascii;
+            }
+            passUpTo += ascii;
+            if (ascii < got || got == 0) {
+                break;
+            }
+        }
+    }
+    spool.seek(0);
+    ConvertWhileReading(spool, mode, held, [&](qint64 size) {
+        if (size != passed) {
+            throw std::logic_error("a stream was rewound past its ASCII start");
+        }
+        passUpTo = -1;
+    });
+}
+
+} // namespace
+
+void ConvertStream(CaseMode mode, int inputFd, int outputFd, const TextOptions &options) {
+    const ByteSink toOutput = [&](const char *data, qsizetype size) {
+        WriteAll(outputFd, data, size);
+    };
+    try {
+        SpoolFile spool;
+        Utf8Follower utf8;
+        char first[2] = {};
+        {
+            const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
+            for (;;) {
+                const qsizetype got = ReadFull(inputFd, piece.get(), kReadPiece);
+                if (got == 0) {
+                    break;
+                }
+                for (qsizetype i = 0; i < got && spool.size() + i < 2; ++i) {
+                    first[spool.size() + i] = piece[i];
+                }
+                utf8.feed(piece.get(), got);
+                spool.append(piece.get(), got);
+            }
+        }
+        spool.seek(0);
+        if (spool.size() == 0 || StartsUtf16(static_cast<unsigned char>(first[0]))) {
+            // No bytes: the text "empty file". UTF-16 becomes UTF-8 in a second spool, which is
+            // then valid UTF-8 to convert piece by piece.
+            const FileContent head =
+                ContentOfFileBytes(QByteArray(first, qMin<qint64>(spool.size(), 2)));
+            if (spool.size() == 0) {
+                FileContent content = ContentOfFileBytes(QByteArray());
+                ConvertContent(content, mode, toOutput);
+            } else {
+                SpoolFile decoded;
+                QByteArray text;
+                Utf16LeDecoder decoder(text);
+                const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
+                for (;;) {
+                    const qsizetype got = spool.read(piece.get(), kReadPiece);
+                    if (got == 0) {
+                        break;
+                    }
+                    decoder.feed(piece.get(), got);
+                    decoded.append(text.constData(), text.size());
+                    text.clear();
+                }
+                decoder.finish();
+                decoded.append(text.constData(), text.size());
+                decoded.seek(0);
+                if (options.keepFormat) {
+                    Utf16Encoder encoder(head.utf16, toOutput);
+                    ConvertSpooled(decoded, mode, true, encoder.input());
+                } else {
+                    ConvertSpooled(decoded, mode, true, toOutput);
+                }
+            }
+        } else {
+            ConvertSpooled(spool, mode, utf8.valid(), toOutput);
+        }
+    } catch (const std::bad_alloc &) {
+        throw Failure(SystemErrorText(ENOMEM));
+    }
+    if (!options.keepFormat) {
+        WriteAll(outputFd, "\r\n", 2);
+    }
+}
+
+} // namespace lettrova
