@@ -1,24 +1,20 @@
 #include "cli/keep_format.h"
 
-#include "app/failure.h"
+#include "engine/content_conversion.h"
+#include "engine/stream_conversion.h"
 
 namespace lettrova::cli {
-namespace {
-[[noreturn]] void Missing() {
-    throw Failure(QStringLiteral("this build cannot keep the input's format"));
-}
-} // namespace
 
-void ConvertFileKeepingFormat(CaseMode, const QString &, const QString &) {
-    Missing();
+void ConvertFileKeepingFormat(CaseMode mode, const QString &inputPath, const QString &outputPath) {
+    ConvertFile(mode, inputPath, outputPath, TextOptions{true});
 }
 
-QByteArray ConvertBytesKeepingFormat(const QByteArray &, CaseMode) {
-    Missing();
+QByteArray ConvertBytesKeepingFormat(const QByteArray &fileBytes, CaseMode mode) {
+    return ConvertFileBytes(fileBytes, mode, kReadPiece, TextOptions{true});
 }
 
-void FilterStream(CaseMode, bool, int, int) {
-    Missing();
+void FilterStream(CaseMode mode, bool keepFormat, int inputFd, int outputFd) {
+    ConvertStream(mode, inputFd, outputFd, TextOptions{keepFormat});
 }
 
 } // namespace lettrova::cli

@@ -7,7 +7,7 @@
 
 namespace lettrova::cli {
 
-// The engine's keep-format output: the input's own encoding, nothing appended.
+// The engine's keep-format output (the input's own encoding, nothing appended), in one place.
 void ConvertFileKeepingFormat(CaseMode mode, const QString &inputPath, const QString &outputPath);
 QByteArray ConvertBytesKeepingFormat(const QByteArray &fileBytes, CaseMode mode);
 
