@@ -35,10 +35,6 @@ const QString kExamples = QStringLiteral(
     "  find . -name '*.txt' -print0 | lettrova-cli -i -0 --files-from -\n"
     "      convert the files that find lists, NUL-separated\n");
 
-QString Describe(const QString &text) {
-    return text;
-}
-
 } // namespace
 
 bool ParseCliOptions(const QByteArrayList &rawArguments, CliOptions &options, QString &error) {
@@ -178,7 +174,7 @@ bool ParseCliOptions(const QByteArrayList &rawArguments, CliOptions &options, QS
     if (parser.isSet(backupOption)) {
         options.backupSuffix = ArgumentBytes(parser.value(backupOption));
         if (!options.inPlace) {
-            error = Describe(QStringLiteral("-b/--backup needs -i."));
+            error = QStringLiteral("-b/--backup needs -i.");
             return false;
         }
         if (options.backupSuffix.isEmpty() || options.backupSuffix.contains('/')) {
@@ -210,10 +206,6 @@ bool ParseCliOptions(const QByteArrayList &rawArguments, CliOptions &options, QS
     }
     if (options.inPlace && parser.isSet(outputOption)) {
         error = QStringLiteral("-i and -o exclude each other: use one of them.");
-        return false;
-    }
-    if (options.keepTree && options.inPlace) {
-        error = QStringLiteral("-t/--keep-tree goes with -o DIR; -i keeps the tree anyway.");
         return false;
     }
     if (!options.inPlace && !parser.isSet(outputOption)) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace lettrova::cli {
@@ -140,6 +141,11 @@ void MakeFoldersAbove(const QByteArray &output, qsizetype rootSize) {
 int WorkerCount(const CliOptions &options) {
     if (options.jobs > 0) {
         return options.jobs;
+    }
+    // The processors this process may run on, as nproc counts them.
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return qMax(1, CPU_COUNT(&allowed));
     }
     return qMax(1, static_cast<int>(std::thread::hardware_concurrency()));
 }

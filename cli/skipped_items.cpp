@@ -19,7 +19,7 @@
 namespace lettrova::cli {
 namespace {
 
-// The scan enters no folder whose path has this many characters or more.
+// The scan enters no folder whose path, with its final "/", has this many characters or more.
 constexpr qsizetype kLongestPath = 260;
 
 using FileId = std::pair<dev_t, ino_t>;
@@ -71,7 +71,7 @@ private:
                 why = QStringLiteral("folder name is not UTF-8, skipped");
             } else if (HasBadCharacters(text) || text.contains(QLatin1Char('?'))) {
                 why = QStringLiteral("folder name holds a control character or \"?\", skipped");
-            } else if (QString::fromUtf8(path).size() >= kLongestPath) {
+            } else if (QString::fromUtf8(path).size() + 1 >= kLongestPath) {
                 why = QStringLiteral("folder path too long, skipped");
             } else if (above.count({status.st_dev, status.st_ino}) != 0) {
                 why = QStringLiteral("link back to a folder above it, skipped");

@@ -136,7 +136,6 @@ private slots:
         QTest::newRow("-b with an empty suffix") << QStringList{"-i", "-b", "", "in/a.txt"};
         QTest::newRow("-b with a folder in the suffix")
             << QStringList{"-i", "-b", "/x", "in/a.txt"};
-        QTest::newRow("-t with -i") << QStringList{"-i", "-t", "in/a.txt"};
         QTest::newRow("-j 0") << QStringList{"-j", "0", "-i", "in/a.txt"};
         QTest::newRow("-j not a number") << QStringList{"--jobs=many", "-i", "in/a.txt"};
         QTest::newRow("- beside another path") << QStringList{"-i", "-", "in/a.txt"};
@@ -161,8 +160,8 @@ private slots:
         QTest::addColumn<QStringList>("converted"); // the other fixture files stay
         QTest::addColumn<QString>("suffix");        // of the backups expected, or ""
         QTest::newRow("file") << QStringList{"-i", "in/a.txt"} << QStringList{"in/a.txt"} << "";
-        QTest::newRow("folder, tree kept")
-            << QStringList{"--in-place", "tree"} << QStringList{"tree/t.txt", "tree/s/u.txt"} << "";
+        QTest::newRow("folder, tree kept") << QStringList{"--in-place", "-t", "tree"}
+                                           << QStringList{"tree/t.txt", "tree/s/u.txt"} << "";
         QTest::newRow("backup") << QStringList{"-i", "-b", ".orig", "-e", "txt", "in/a.txt", "tree"}
                                 << QStringList{"in/a.txt", "tree/t.txt", "tree/s/u.txt"} << ".orig";
         QTest::newRow("backup, long form") << QStringList{"--in-place", "--backup=~", "in/b.txt"}
