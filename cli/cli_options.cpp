@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include "cli/raw_paths.h"
+#include "engine/locale_defaults.h"
 
 #include <QCommandLineParser>
 
@@ -115,6 +116,21 @@ bool ParseCliOptions(const QByteArrayList &rawArguments, CliOptions &options, QS
                        inPlaceOption, backupOption, keepTreeOption, keepFormatOption, diffOption,
                        nullOption, filesFromOption, includeOption, excludeOption, binaryOption,
                        jobsOption, preserveTimesOption});
+    const QCommandLineOption encodingOption(
+        QStringLiteral("encoding"),
+        QStringLiteral("Read text that is neither UTF-16 nor UTF-8 in this code page, and write it "
+                       "back in it: any name iconv knows, such as windows-1251, koi8-r, "
+                       "iso-8859-2, shift_jis or gb18030 (default: the code page Windows uses "
+                       "for the locale's language, from LC_ALL, else LC_CTYPE, else LANG; "
+                       "windows-1252 for Western languages, C and POSIX)."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption localeOption(
+        QStringLiteral("locale"),
+        QStringLiteral("Take the default code page and the casing language from this locale "
+                       "instead of the environment's; tr_TR or az_AZ pair i with \u0130 and "
+                       "\u0131 with I, every other locale keeps the same rules everywhere."),
+        QStringLiteral("NAME"));
+    parser.addOptions({encodingOption, localeOption});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Files to convert; a folder adds the files of "
                                                 "its whole tree; - alone filters standard input "
@@ -150,6 +166,16 @@ bool ParseCliOptions(const QByteArrayList &rawArguments, CliOptions &options, QS
     if (!modeKnown) {
         error = QStringLiteral("Unknown mode '%1': use upper, lower, proper or sentence.")
                     .arg(modeName);
+        return false;
+    }
+
+    options.encoding = parser.value(encodingOption);
+    options.locale = parser.value(localeOption);
+    if ((parser.isSet(encodingOption) && options.encoding.isEmpty()) ||
+        !SetTextLanguage(options.encoding.toUtf8(), options.locale.toUtf8())) {
+        error = QStringLiteral("Unknown encoding '%1': use an ASCII-compatible code page that "
+                               "iconv -l lists, such as windows-1251.")
+                    .arg(options.encoding);
         return false;
     }
 

@@ -32,11 +32,14 @@ struct CliOptions {
     bool convertBinary = false;
     int jobs = 0; // 0: one per processor
     bool preserveTimes = false;
+    QString encoding; // --encoding: the legacy code page (empty: the locale's)
+    QString locale;   // --locale: instead of the environment's (empty: LC_ALL, LC_CTYPE, LANG)
 };
 
 // Reads the command line. `rawArguments` are the program's arguments as bytes (argv), which
 // the path arguments keep exactly. Help and version are printed here and end the program with
-// status 0; a usage error returns false with `error` set.
+// status 0; a usage error returns false with `error` set. The text language (--encoding,
+// --locale) is set for the engine here, so an unknown code page is a usage error too.
 bool ParseCliOptions(const QByteArrayList &rawArguments, CliOptions &options, QString &error);
 
 } // namespace lettrova::cli

@@ -95,7 +95,7 @@ void WriteBackup(const QByteArray &input, const QByteArray &backup) {
 } // namespace
 
 bool LooksBinary(const QByteArray &head) {
-    if (head.isEmpty() || StartsUtf16(static_cast<unsigned char>(head.front()))) {
+    if (StartsUtf16(head.constData(), head.size())) {
         return false;
     }
     return head.left(kBinaryProbe).contains('\0');

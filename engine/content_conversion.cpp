@@ -5,7 +5,9 @@
 #include "engine/case_mapping.h"
 #include "engine/case_walk.h"
 #include "engine/char_table.h"
+#include "engine/code_page_conversion.h"
 #include "engine/input_file.h"
+#include "engine/locale_defaults.h"
 #include "engine/piece_reader.h"
 #include "engine/utf16_output.h"
 #include "engine/utf8_blocks.h"
@@ -348,9 +350,14 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
 
 template <CaseMode Mode>
 void ConvertFrom(FileContent &content, const ByteSink &sink, bool upperFirst) {
-    if (content.encoding == TextEncoding::Windows1252) {
-        ConvertBytesInPlace<Mode>(content.bytes.data(), content.bytes.size(), upperFirst, false);
-        sink(content.bytes.constData(), content.bytes.size());
+    const TextLanguage language = ActiveTextLanguage();
+    if (content.encoding == TextEncoding::Legacy) {
+        LegacyConverter legacy(*language.codePage, Mode, upperFirst, sink);
+        legacy.convert(content.bytes.data(), content.bytes.size());
+        legacy.finish();
+    } else if (language.casing != CasingLanguage::Neutral) {
+        ConvertUtf8InLanguage(content.bytes.constData(), content.bytes.size(), Mode, upperFirst,
+                              language.casing, sink);
     } else {
         Utf8Converter<Mode> converter(sink, upperFirst);
         converter.convert(content.bytes.constData(), content.bytes.size());
@@ -413,15 +420,16 @@ void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRe
     utf8.reset();
     rewind(asciiSize);
     pieces.restart(asciiSize);
+    LegacyConverter legacy(*ActiveTextLanguage().codePage, Mode, upperNext, sink);
     for (;;) {
         char *data = nullptr;
         const qsizetype got = pieces.next(data);
         if (got == 0) {
             break;
         }
-        ConvertBytesInPlace<Mode>(data, got, upperNext, false);
-        sink(data, got);
+        legacy.convert(data, got);
     }
+    legacy.finish();
 }
 
 } // namespace
@@ -483,6 +491,15 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
 
 void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink,
                          const SinkRewind &rewind, qsizetype pieceSize, bool readAhead) {
+    if (ActiveTextLanguage().casing != CasingLanguage::Neutral) {
+        // ASCII itself converts differently in UTF-8 and in the code page under a casing
+        // language of its own: the encoding must be known first, from the whole text.
+        QByteArray bytes(source.size(), Qt::Uninitialized);
+        bytes.resize(source.read(bytes.data(), bytes.size()));
+        FileContent content = ContentOfFileBytes(std::move(bytes));
+        ConvertContent(content, mode, sink);
+        return;
+    }
     WithMode(mode, [&](auto walk) {
         constexpr CaseMode kMode = decltype(walk)::value;
         // Sentence case is lower case with an upper-case first character.
@@ -519,7 +536,7 @@ QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode, qsizetyp
                             const TextOptions &options) {
     QByteArray written;
     const ByteSink append = [&](const char *data, qsizetype size) { written.append(data, size); };
-    if (!fileBytes.isEmpty() && !StartsUtf16(static_cast<unsigned char>(fileBytes.front()))) {
+    if (!fileBytes.isEmpty() && !StartsUtf16(fileBytes.constData(), fileBytes.size())) {
         MemorySource source(fileBytes);
         ConvertWhileReading(
             source, mode, append, [&](qint64 size) { written.truncate(size); }, pieceSize);

@@ -79,12 +79,12 @@ bool InputFile::isSingleByteOrUtf8() {
     if (m_size <= 0) {
         return false;
     }
-    unsigned char first = 0;
-    const ssize_t got = pread(m_fd, &first, 1, 0);
+    char first[2] = {};
+    const ssize_t got = pread(m_fd, first, sizeof first, 0);
     if (got < 0) {
         throw Failure(SystemErrorText(errno));
     }
-    return got == 1 && !StartsUtf16(first);
+    return got > 0 && !StartsUtf16(first, got);
 }
 
 FileContent InputFile::readWhole() {
@@ -94,26 +94,35 @@ FileContent InputFile::readWhole() {
         }
         QByteArray piece(qMin<qint64>(m_size, kUtf16Piece), Qt::Uninitialized);
         const qsizetype firstGot = read(piece.data(), piece.size());
-        if (firstGot == 0 || !StartsUtf16(static_cast<unsigned char>(piece.front()))) {
+        const Utf16Order order = Utf16OrderOf(piece.constData(), firstGot);
+        if (order == Utf16Order::None) {
             QByteArray bytes = std::move(piece);
             bytes.resize(m_size);
             bytes.resize(firstGot + read(bytes.data() + firstGot, m_size - firstGot));
             return ContentOfFileBytes(std::move(bytes));
         }
         FileContent content;
-        content.utf16 = Utf16Order::LittleEndian;
+        content.utf16 = order;
         content.bytes.reserve(Utf8SizeBoundForUtf16(m_size));
-        Utf16LeDecoder decoder(content.bytes);
-        decoder.feed(piece.constData(), firstGot);
-        for (qint64 left = m_size - firstGot; left > 0;) {
-            const qsizetype got = read(piece.data(), qMin<qint64>(left, piece.size()));
-            if (got == 0) {
-                break;
+        auto decodeRest = [&](auto &decoder) {
+            decoder.feed(piece.constData(), firstGot);
+            for (qint64 left = m_size - firstGot; left > 0;) {
+                const qsizetype got = read(piece.data(), qMin<qint64>(left, piece.size()));
+                if (got == 0) {
+                    break;
+                }
+                decoder.feed(piece.constData(), got);
+                left -= got;
             }
-            decoder.feed(piece.constData(), got);
-            left -= got;
+            decoder.finish();
+        };
+        if (order == Utf16Order::LittleEndian) {
+            Utf16LeDecoder decoder(content.bytes);
+            decodeRest(decoder);
+        } else {
+            Utf16BeDecoder decoder(content.bytes);
+            decodeRest(decoder);
         }
-        decoder.finish();
         return content;
     } catch (const std::bad_alloc &) {
         throw Failure(SystemErrorText(ENOMEM));

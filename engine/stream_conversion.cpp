@@ -1,7 +1,9 @@
 #include "engine/stream_conversion.h"
 
 #include "app/failure.h"
+#include "engine/code_page_conversion.h"
 #include "engine/content_conversion.h"
+#include "engine/locale_defaults.h"
 #include "engine/text_encoding.h"
 #include "engine/utf16_output.h"
 
@@ -125,51 +127,25 @@ private:
     int m_heldSize = 0;
 };
 
-// Converts a spooled text whose encoding is known. A legacy text makes ConvertWhileReading
-// try UTF-8 from its first byte above 7F and rewind there: what it writes past that point
-// before the rewind is dropped, since a stream cannot take it back.
+// Converts a spooled text whose encoding is known, piece by piece.
 void ConvertSpooled(SpoolFile &spool, CaseMode mode, bool utf8, const ByteSink &sink) {
+    spool.seek(0);
     if (utf8) {
         ConvertWhileReading(spool, mode, sink, [](qint64) {
             throw std::logic_error("a valid UTF-8 stream was rewound");
         });
         return;
     }
-    qint64 passed = 0;
-    qint64 passUpTo = -1; // -1 until the rewind: everything passes after it
-    const ByteSink held = [&](const char *data, qsizetype size) {
-        if (passUpTo < 0 || passed + size <= passUpTo) {
-            sink(data, size);
-            passed += size;
-        } else if (passed < passUpTo) {
-            sink(data, passUpTo - passed);
-            passed = passUpTo;
+    LegacyConverter legacy(*ActiveTextLanguage().codePage, mode, mode != CaseMode::Lower, sink);
+    const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
+    for (;;) {
+        const qsizetype got = spool.read(piece.get(), kReadPiece);
+        if (got == 0) {
+            break;
         }
-    };
-    // Bytes up to the first one above 7F are ASCII, converted before UTF-8 is tried.
-    spool.seek(0);
-    passUpTo = 0;
-    {
-        char piece[64 * 1024];
-        for (;;) {
-            const qsizetype got = spool.read(piece, sizeof piece);
-            qsizetype ascii = 0;
-            while (ascii < got && static_cast<unsigned char>(piece[ascii]) < 0x80) {
-                ++ascii;
-            }
-            passUpTo += ascii;
-            if (ascii < got || got == 0) {
-                break;
-            }
-        }
+        legacy.convert(piece.get(), got);
     }
-    spool.seek(0);
-    ConvertWhileReading(spool, mode, held, [&](qint64 size) {
-        if (size != passed) {
-            throw std::logic_error("a stream was rewound past its ASCII start");
-        }
-        passUpTo = -1;
-    });
+    legacy.finish();
 }
 
 } // namespace
@@ -197,7 +173,7 @@ void ConvertStream(CaseMode mode, int inputFd, int outputFd, const TextOptions &
             }
         }
         spool.seek(0);
-        if (spool.size() == 0 || StartsUtf16(static_cast<unsigned char>(first[0]))) {
+        if (spool.size() == 0 || StartsUtf16(first, qMin<qint64>(spool.size(), 2))) {
             // No bytes: the text "empty file". UTF-16 becomes UTF-8 in a second spool, which is
             // then valid UTF-8 to convert piece by piece.
             const FileContent head =
@@ -208,19 +184,25 @@ void ConvertStream(CaseMode mode, int inputFd, int outputFd, const TextOptions &
             } else {
                 SpoolFile decoded;
                 QByteArray text;
-                Utf16LeDecoder decoder(text);
-                const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
-                for (;;) {
-                    const qsizetype got = spool.read(piece.get(), kReadPiece);
-                    if (got == 0) {
-                        break;
+                auto decodeAll = [&](auto &&decoder) {
+                    const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
+                    for (;;) {
+                        const qsizetype got = spool.read(piece.get(), kReadPiece);
+                        if (got == 0) {
+                            break;
+                        }
+                        decoder.feed(piece.get(), got);
+                        decoded.append(text.constData(), text.size());
+                        text.clear();
                     }
-                    decoder.feed(piece.get(), got);
+                    decoder.finish();
                     decoded.append(text.constData(), text.size());
-                    text.clear();
+                };
+                if (head.utf16 == Utf16Order::BigEndian) {
+                    decodeAll(Utf16BeDecoder(text));
+                } else {
+                    decodeAll(Utf16LeDecoder(text));
                 }
-                decoder.finish();
-                decoded.append(text.constData(), text.size());
                 decoded.seek(0);
                 if (options.keepFormat) {
                     Utf16Encoder encoder(head.utf16, toOutput);

@@ -195,22 +195,65 @@ void Utf16LeDecoder::finish() {
     }
 }
 
+void Utf16BeDecoder::feed(const char *data, qsizetype size) {
+    // Swapped into little-endian pairs, a piece at a time.
+    constexpr qsizetype kPiece = 4096;
+    char swapped[kPiece + 2];
+    while (size > 0) {
+        qsizetype count = 0;
+        if (m_heldByte >= 0) {
+            swapped[count++] = data[0];
+            swapped[count++] = static_cast<char>(m_heldByte);
+            m_heldByte = -1;
+            ++data;
+            --size;
+        }
+        const qsizetype pairs = qMin<qsizetype>(size, kPiece) / 2;
+        for (qsizetype i = 0; i < pairs; ++i) {
+            swapped[count++] = data[2 * i + 1];
+            swapped[count++] = data[2 * i];
+        }
+        data += 2 * pairs;
+        size -= 2 * pairs;
+        if (size == 1) {
+            m_heldByte = static_cast<unsigned char>(data[0]);
+            size = 0;
+        }
+        m_decoder.feed(swapped, count);
+    }
+}
+
+void Utf16BeDecoder::finish() {
+    if (m_heldByte >= 0) {
+        const char odd = static_cast<char>(m_heldByte);
+        m_heldByte = -1;
+        m_decoder.feed(&odd, 1);
+    }
+    m_decoder.finish();
+}
+
 FileContent ContentOfFileBytes(QByteArray bytes) {
     if (bytes.isEmpty()) {
         return {QByteArray(kEmptyFileText), TextEncoding::Utf8};
     }
-    if (StartsUtf16(static_cast<unsigned char>(bytes.front()))) {
+    const Utf16Order order = Utf16OrderOf(bytes.constData(), bytes.size());
+    if (order != Utf16Order::None) {
         FileContent content;
-        content.utf16 = Utf16Order::LittleEndian;
+        content.utf16 = order;
         content.bytes.reserve(Utf8SizeBoundForUtf16(bytes.size()));
-        Utf16LeDecoder decoder(content.bytes);
-        decoder.feed(bytes.constData(), bytes.size());
-        decoder.finish();
+        if (order == Utf16Order::LittleEndian) {
+            Utf16LeDecoder decoder(content.bytes);
+            decoder.feed(bytes.constData(), bytes.size());
+            decoder.finish();
+        } else {
+            Utf16BeDecoder decoder(content.bytes);
+            decoder.feed(bytes.constData(), bytes.size());
+            decoder.finish();
+        }
         return content;
     }
-    const TextEncoding encoding = IsStrictUtf8(bytes.constData(), bytes.size())
-                                      ? TextEncoding::Utf8
-                                      : TextEncoding::Windows1252;
+    const TextEncoding encoding =
+        IsStrictUtf8(bytes.constData(), bytes.size()) ? TextEncoding::Utf8 : TextEncoding::Legacy;
     return {std::move(bytes), encoding};
 }
 

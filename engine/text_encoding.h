@@ -4,9 +4,10 @@
 
 namespace lettrova {
 
-// The encoding a converted text is written in: UTF-8 for UTF-16 and UTF-8 inputs,
-// Windows-1252 (one byte per character) for everything else.
-enum class TextEncoding { Utf8, Windows1252 };
+// The encoding a converted text is written in: UTF-8 for UTF-16 and UTF-8 inputs, the legacy
+// code page in use (see ActiveTextLanguage) for everything else. Windows1252 is the legacy
+// code page's older name.
+enum class TextEncoding { Utf8, Legacy, Windows1252 = Legacy };
 
 // The byte order of a UTF-16 input, or None for any other.
 enum class Utf16Order { None, LittleEndian, BigEndian };
@@ -58,13 +59,38 @@ private:
 // Most UTF-8 bytes that `size` bytes of UTF-16 can give, with room for the odd last byte.
 qsizetype Utf8SizeBoundForUtf16(qsizetype size);
 
-// True when a file whose first byte is this is taken as little-endian UTF-16.
-constexpr bool StartsUtf16(unsigned char firstByte) {
-    return firstByte == 0xFF || firstByte == 0xFE;
+// Appends UTF-8 to `out` for big-endian UTF-16 fed in pieces of any length, by the same rules
+// as Utf16LeDecoder (an odd last byte becomes one character of that code).
+class Utf16BeDecoder {
+public:
+    explicit Utf16BeDecoder(QByteArray &out) : m_decoder(out) {}
+    void feed(const char *data, qsizetype size);
+    void finish();
+
+private:
+    Utf16LeDecoder m_decoder;
+    int m_heldByte = -1;
+};
+
+// The UTF-16 byte order that a file's first bytes announce: FF FE little-endian, FE FF
+// big-endian; any other start (a lone FF or FE too) is no UTF-16.
+inline Utf16Order Utf16OrderOf(const char *data, qsizetype size) {
+    if (size < 2) {
+        return Utf16Order::None;
+    }
+    const auto first = static_cast<unsigned char>(data[0]);
+    const auto second = static_cast<unsigned char>(data[1]);
+    if (first == 0xFF && second == 0xFE) {
+        return Utf16Order::LittleEndian;
+    }
+    return first == 0xFE && second == 0xFF ? Utf16Order::BigEndian : Utf16Order::None;
+}
+inline bool StartsUtf16(const char *data, qsizetype size) {
+    return Utf16OrderOf(data, size) != Utf16Order::None;
 }
 
 // The content of a file whose bytes are these, by the reader's rules (empty, UTF-16, UTF-8,
-// Windows-1252).
+// the legacy code page).
 FileContent ContentOfFileBytes(QByteArray bytes);
 
 } // namespace lettrova

@@ -67,8 +67,23 @@ private slots:
         QTest::newRow("utf-16 mark is no capital")
             << Bytes({0xFF, 0xFE, 'a', 0, ' ', 0, 'b', 0}) << sentence
             << Bytes({0xEF, 0xBB, 0xBF, 'a', ' ', 'b'});
-        QTest::newRow("big-endian pairs come out swapped")
-            << Bytes({0xFE, 0xFF, 0, 'a'}) << upper << Bytes({0xEF, 0xBF, 0xBE, 0xE6, 0x84, 0x80});
+        // FE FF starts big-endian UTF-16; a lone FF or FE first byte is legacy text.
+        QTest::newRow("big-endian with mark")
+            << Bytes({0xFE, 0xFF, 0, 'a', 0, 0xE9, 0xD8, 0x01, 0xDC, 0x28}) << upper
+            << Bytes({0xEF, 0xBB, 0xBF, 'A', 0xC3, 0x89, 0xF0, 0x90, 0x90, 0x80});
+        QTest::newRow("big-endian odd last byte")
+            << Bytes({0xFE, 0xFF, 0, 'a', 0xE9}) << upper
+            << Bytes({0xEF, 0xBB, 0xBF, 'A', 0xC3, 0x89});
+        QTest::newRow("big-endian lone surrogate")
+            << Bytes({0xFE, 0xFF, 0xDC, 0x00, 0, 'b'}) << upper
+            << Bytes({0xEF, 0xBB, 0xBF, 0xEF, 0xBF, 0xBD, 'B'});
+        QTest::newRow("FF without FE is legacy text")
+            << Bytes({0xFF, 'a', 0xFE}) << upper << Bytes({0x9F, 'A', 0xDE});
+        QTest::newRow("FE without FF is legacy text")
+            << Bytes({0xFE, 0xFE}) << upper << Bytes({0xDE, 0xDE});
+        QTest::newRow("FF alone") << Bytes({0xFF}) << upper << Bytes({0x9F});
+        QTest::newRow("FE FF reversed is no mark")
+            << Bytes({0xFF, 0xFF, 'a'}) << lower << Bytes({0xFF, 0xFF, 'a'});
         QTest::newRow("surrogate pair combines")
             << Bytes({0xFF, 0xFE, 0x01, 0xD8, 0x28, 0xDC}) << upper
             << Bytes({0xEF, 0xBB, 0xBF, 0xF0, 0x90, 0x90, 0x80});
@@ -82,7 +97,7 @@ private slots:
         QTest::newRow("odd last byte is one more character")
             << Bytes({0xFF, 0xFE, 'a', 0, 0xE9}) << upper
             << Bytes({0xEF, 0xBB, 0xBF, 'A', 0xC3, 0x89});
-        QTest::newRow("lone first byte") << Bytes({0xFE}) << lower << Bytes({0xC3, 0xBE});
+        QTest::newRow("lone first byte") << Bytes({0xFE}) << lower << Bytes({0xFE});
 
         // Valid UTF-8 stays UTF-8; its length in bytes may change.
         QTest::newRow("utf-8 mark stays") << Bytes({0xEF, 0xBB, 0xBF, 'A', 'b', ' ', 'c'}) << proper
@@ -233,7 +248,7 @@ private slots:
                 if (input.isEmpty()) {
                     continue;
                 }
-                if (StartsUtf16(static_cast<unsigned char>(input.front()))) {
+                if (StartsUtf16(input.constData(), input.size())) {
                     QVERIFY(IsStrictUtf8(output.constData(), output.size()));
                 } else if (IsStrictUtf8(input.constData(), input.size())) {
                     QVERIFY(IsStrictUtf8(output.constData(), output.size()));

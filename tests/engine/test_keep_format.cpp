@@ -92,6 +92,11 @@ private slots:
             << Bytes({0xFF, 0xFE, 0xFD, 0xFF, 'A', 0});
         QTest::newRow("utf-16le odd last byte is one more character")
             << Bytes({0xFF, 0xFE, 'a', 0, 0xE9}) << upper << Bytes({0xFF, 0xFE, 'A', 0, 0xC9, 0});
+        QTest::newRow("utf-16be with mark stays big-endian")
+            << Bytes({0xFE, 0xFF, 0, 'a', 0, 0xE9, 0xD8, 0x01, 0xDC, 0x28}) << upper
+            << Bytes({0xFE, 0xFF, 0, 'A', 0, 0xC9, 0xD8, 0x01, 0xDC, 0x00});
+        QTest::newRow("utf-16be odd last byte")
+            << Bytes({0xFE, 0xFF, 0, 'a', 0xE9}) << upper << Bytes({0xFE, 0xFF, 0, 'A', 0, 0xC9});
         QTest::newRow("legacy text stays in its code page")
             << QByteArray("caf\xE9 \x9C") << upper << QByteArray("CAF\xC9 \x8C");
         QTest::newRow("legacy after long ascii")

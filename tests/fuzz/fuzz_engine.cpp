@@ -24,14 +24,17 @@ qsizetype Utf8Characters(const QByteArray &utf8) {
 // Characters of a little-endian UTF-16 file: a surrogate pair is one, anything else one unit,
 // and an odd last byte one more.
 qsizetype Utf16Characters(const QByteArray &file) {
+    const bool bigEndian = Utf16OrderOf(file.constData(), file.size()) == Utf16Order::BigEndian;
+    auto unitAt = [&](qsizetype i) {
+        const auto first = static_cast<unsigned char>(file[i]);
+        const auto second = static_cast<unsigned char>(file[i + 1]);
+        return static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    };
     qsizetype count = file.size() % 2;
     for (qsizetype i = 0; i + 1 < file.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(file[i]) |
-                                                static_cast<unsigned char>(file[i + 1]) << 8);
+        const char16_t unit = unitAt(i);
         const bool pairStart = QChar::isHighSurrogate(unit) && i + 3 < file.size() &&
-                               QChar::isLowSurrogate(static_cast<char16_t>(
-                                   static_cast<unsigned char>(file[i + 2]) |
-                                   static_cast<unsigned char>(file[i + 3]) << 8));
+                               QChar::isLowSurrogate(unitAt(i + 2));
         i += pairStart ? 2 : 0;
         ++count;
     }
@@ -60,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     const QByteArray text = output.chopped(2);
-    const bool utf16 = StartsUtf16(static_cast<unsigned char>(file.front()));
+    const bool utf16 = StartsUtf16(file.constData(), file.size());
     if (utf16 || IsStrictUtf8(file.constData(), file.size())) {
         const qsizetype characters = utf16 ? Utf16Characters(file) : Utf8Characters(file);
         if (!IsStrictUtf8(text.constData(), text.size()) || Utf8Characters(text) != characters) {
@@ -74,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::abort();
     }
     if ((mode == CaseMode::Upper || mode == CaseMode::Lower) &&
-        !StartsUtf16(static_cast<unsigned char>(text.front())) &&
+        !StartsUtf16(text.constData(), text.size()) &&
         !IsStrictUtf8(text.constData(), text.size()) && ConvertFileBytes(text, mode) != output) {
         std::abort();
     }

@@ -1,0 +1,267 @@
+#include "engine/code_page_conversion.h"
+
+#include "engine/case_mapping.h"
+#include "engine/utf8_blocks.h"
+
+#include <cstring>
+
+namespace lettrova {
+
+namespace byte_table {
+qsizetype ApplyAvx512(const std::uint8_t *table, std::uint8_t *data, qsizetype size);
+qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data, qsizetype size);
+} // namespace byte_table
+
+namespace {
+
+constexpr qsizetype kBufferSize = 64 * 1024;
+// Room after the buffer's limit for one more character, however it grows.
+constexpr qsizetype kBufferSlack = 64;
+
+bool UpperAfter(CaseMode mode, char32_t code) {
+    switch (mode) {
+    case CaseMode::Upper:
+        return true;
+    case CaseMode::Proper:
+        return IsWordSeparator(code);
+    default:
+        return false;
+    }
+}
+
+char *PutUtf8(char32_t code, char *out) {
+    if (code < 0x80) {
+        *out++ = static_cast<char>(code);
+    } else if (code < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (code >> 6));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (code >> 12));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (code >> 18));
+        *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+} // namespace
+
+void ApplyByteTable(const std::uint8_t *table, std::uint8_t *data, qsizetype size) {
+    qsizetype done = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    switch (Utf8BlocksInUse()) {
+    case Utf8Blocks::Avx512:
+        done = byte_table::ApplyAvx512(table, data, size);
+        break;
+    case Utf8Blocks::Avx2:
+        done = byte_table::ApplyAvx2(table, data, size);
+        break;
+    case Utf8Blocks::None:
+        break;
+    }
+#endif
+    for (qsizetype i = done; i < size; ++i) {
+        data[i] = table[data[i]];
+    }
+}
+
+LegacyConverter::LegacyConverter(const CodePage &page, CaseMode mode, bool upperFirst,
+                                 const ByteSink &sink)
+    : m_page(page), m_mode(mode == CaseMode::Sentence ? CaseMode::Lower : mode),
+      m_upperNext(upperFirst), m_sink(sink) {
+    if (m_page.hasLeadBytes()) {
+        m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize + kBufferSlack);
+    }
+}
+
+LegacyConverter::~LegacyConverter() = default;
+
+void LegacyConverter::convert(char *data, qsizetype size) {
+    auto *bytes = reinterpret_cast<std::uint8_t *>(data);
+    if (!m_page.hasLeadBytes()) {
+        const std::uint8_t *upper = m_page.upperBytes();
+        const std::uint8_t *lower = m_page.lowerBytes();
+        qsizetype i = 0;
+        if (m_mode != CaseMode::Proper) {
+            // Upper and lower case change every byte alike; sentence case after its first.
+            if (size > 0 && m_upperNext != (m_mode == CaseMode::Upper)) {
+                bytes[0] = (m_upperNext ? upper : lower)[bytes[0]];
+                i = 1;
+            }
+            ApplyByteTable(m_mode == CaseMode::Upper ? upper : lower, bytes + i, size - i);
+            if (size > 0) {
+                m_upperNext = m_mode == CaseMode::Upper;
+            }
+        } else {
+            bool upperNext = m_upperNext;
+            for (; i < size; ++i) {
+                const std::uint8_t byte = bytes[i];
+                bytes[i] = (upperNext ? upper : lower)[byte];
+                upperNext = IsWordSeparator(byte); // the separators are ASCII
+            }
+            m_upperNext = upperNext;
+        }
+        m_sink(data, size);
+        return;
+    }
+    qsizetype from = 0;
+    if (m_heldSize > 0) {
+        // The cut character and what follows it, up to the longest character.
+        const qsizetype heldBefore = m_heldSize;
+        const qsizetype taken = qMin<qsizetype>(size, sizeof m_held - m_heldSize);
+        std::memcpy(m_held + m_heldSize, bytes, static_cast<size_t>(taken));
+        const qsizetype done = walk(m_held, m_heldSize + taken, false);
+        if (done < heldBefore) { // still cut: everything is held
+            std::memmove(m_held, m_held + done, static_cast<size_t>(heldBefore + taken - done));
+            m_heldSize = heldBefore + taken - done;
+            return;
+        }
+        from = done - heldBefore;
+        m_heldSize = 0;
+    }
+    const qsizetype done = from + walk(bytes + from, size - from, false);
+    m_heldSize = size - done;
+    std::memcpy(m_held, bytes + done, static_cast<size_t>(m_heldSize));
+    flush();
+}
+
+void LegacyConverter::finish() {
+    if (m_heldSize > 0) {
+        walk(m_held, m_heldSize, true);
+        m_heldSize = 0;
+    }
+    if (m_buffer) {
+        flush();
+    }
+}
+
+void LegacyConverter::put(const char *data, qsizetype size) {
+    std::memcpy(m_buffer.get() + m_buffered, data, static_cast<size_t>(size));
+    m_buffered += size;
+}
+
+void LegacyConverter::flush() {
+    if (m_buffered > 0) {
+        m_sink(m_buffer.get(), m_buffered);
+        m_buffered = 0;
+    }
+}
+
+qsizetype LegacyConverter::walk(const std::uint8_t *data, qsizetype size, bool atEnd) {
+    const std::uint8_t *upper = m_page.upperBytes();
+    const std::uint8_t *lower = m_page.lowerBytes();
+    bool upperNext = m_upperNext;
+    qsizetype i = 0;
+    while (i < size) {
+        if (m_buffered >= kBufferSize) {
+            flush();
+        }
+        char *out = m_buffer.get() + m_buffered;
+        const std::uint8_t byte = data[i];
+        if (m_page.kind(byte) != CodePage::Lead) {
+            *out = static_cast<char>((upperNext ? upper : lower)[byte]);
+            ++m_buffered;
+            ++i;
+            if (m_mode == CaseMode::Proper) {
+                upperNext = IsWordSeparator(byte);
+            } else {
+                upperNext = m_mode == CaseMode::Upper;
+            }
+            continue;
+        }
+        if (i + 1 == size) { // the end cuts the character
+            if (!atEnd) {
+                break;
+            }
+            put(reinterpret_cast<const char *>(data + i), 1);
+            ++i;
+            continue;
+        }
+        const std::uint8_t trail = data[i + 1];
+        if (!m_page.isTrail(trail)) { // a lead byte without its trail stays, alone
+            put(reinterpret_cast<const char *>(data + i), 1);
+            ++i;
+            continue;
+        }
+        const std::uint32_t entry =
+            upperNext ? m_page.pairUpper(byte, trail) : m_page.pairLower(byte, trail);
+        qsizetype length = 2;
+        if (entry == CodePage::kPairKeep) {
+            put(reinterpret_cast<const char *>(data + i), 2);
+        } else if (entry != CodePage::kPairLonger) {
+            const int newLength = static_cast<int>(entry >> CodePage::kPairLengthShift);
+            if (newLength == 2) {
+                out[0] = static_cast<char>(entry >> 8);
+                out[1] = static_cast<char>(entry);
+            } else {
+                out[0] = static_cast<char>(entry);
+            }
+            m_buffered += newLength;
+        } else {
+            if (!m_codec) {
+                m_codec = std::make_unique<CharCodec>(m_page.name());
+            }
+            const CharCodec::Decoded decoded = m_codec->decode(data + i, size - i);
+            if (decoded.status == CharCodec::Decoded::Cut && !atEnd) {
+                break;
+            }
+            QByteArray bytes;
+            if (decoded.status == CharCodec::Decoded::Char) {
+                length = decoded.length;
+                const char32_t code = decoded.code;
+                const char32_t mapped =
+                    upperNext ? UpperIn(m_page.language(), code) : LowerIn(m_page.language(), code);
+                if (mapped != code) {
+                    bytes = m_codec->encode(mapped);
+                }
+            } else if (decoded.status == CharCodec::Decoded::Cut) {
+                length = size - i; // cut by the end of the text: kept as it is
+            }
+            if (bytes.isEmpty() || bytes.size() > kBufferSlack) {
+                put(reinterpret_cast<const char *>(data + i), length);
+            } else {
+                put(bytes.constData(), bytes.size());
+            }
+        }
+        i += length;
+        upperNext = m_mode == CaseMode::Upper; // no character of two bytes separates words
+    }
+    m_upperNext = upperNext;
+    return i;
+}
+
+void ConvertUtf8InLanguage(const char *data, qsizetype size, CaseMode mode, bool upperNext,
+                           CasingLanguage language, const ByteSink &sink) {
+    const CaseMode walkMode = mode == CaseMode::Sentence ? CaseMode::Lower : mode;
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto *end = p + size;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize + kBufferSlack);
+    char *out = buffer.get();
+    while (p < end) {
+        if (out - buffer.get() >= kBufferSize) {
+            sink(buffer.get(), out - buffer.get());
+            out = buffer.get();
+        }
+        const unsigned char lead = *p;
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (end - p < length) { // never for valid UTF-8; copied as it is
+            std::memcpy(out, p, static_cast<size_t>(end - p));
+            out += end - p;
+            break;
+        }
+        char32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (int i = 1; i < length; ++i) {
+            code = (code << 6) | (p[i] & 0x3Fu);
+        }
+        p += length;
+        out = PutUtf8(upperNext ? UpperIn(language, code) : LowerIn(language, code), out);
+        upperNext = UpperAfter(walkMode, code);
+    }
+    sink(buffer.get(), out - buffer.get());
+}
+
+} // namespace lettrova
