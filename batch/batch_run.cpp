@@ -3,6 +3,9 @@
 #include "app/failure.h"
 #include "app/pointer.h"
 #include "batch/batch_converter.h"
+#include "engine/replace_group.h"
+
+#include <QHash>
 
 namespace lettrova {
 namespace {
@@ -72,6 +75,19 @@ BatchResult RunBatch(BatchView &view, const BatchConverter &convert) {
     GuardedProcedure steps(reporter, location::kStart);
     BatchResult result;
 
+    // Replaced outputs are flushed to disk in groups; an output whose flush or rename fails
+    // after its conversion step is reported then, against its own input file.
+    struct Converted {
+        QString inputPath;
+        int step = 0;
+    };
+    QHash<QString, Converted> convertedInto; // outputs that may still wait in the group
+    ReplaceGroup group([&](const QString &outputPath, const QString &description) {
+        const Converted converted = convertedInto.value(outputPath, {outputPath, 0});
+        view.reportFailure(location::kStart, description, converted.step, converted.inputPath);
+        ++result.filesFailed;
+    });
+
     const auto endWithMessage = [&](BatchOutcome outcome, int step, const QString &message) {
         steps.run(step, [&] { view.showMessage(message); });
         result.outcome = outcome;
@@ -95,6 +111,7 @@ BatchResult RunBatch(BatchView &view, const BatchConverter &convert) {
         bool goOn = true;
         steps.run(106, [&] { goOn = view.letPendingEventsRun(); });
         if (!goOn) {
+            group.finish();
             result.outcome = BatchOutcome::Stopped; // the program ends between two files
             return result;
         }
@@ -111,6 +128,7 @@ BatchResult RunBatch(BatchView &view, const BatchConverter &convert) {
                   [&] { view.setProgressText(kProcessingPrefix + FileNameOfPath(inputPath)); });
         steps.run(116, [&] { goOn = view.letPendingEventsRun(); });
         if (!goOn) {
+            group.finish();
             result.outcome = BatchOutcome::Stopped;
             return result;
         }
@@ -130,6 +148,9 @@ BatchResult RunBatch(BatchView &view, const BatchConverter &convert) {
             ++result.filesFailed;
             continue;
         }
+        // An input whose new content still waits in the group is read only once it is in place.
+        group.settleBefore(inputPath);
+        group.finishIfDue();
 
         // The mode text is read anew for every file; lower-casing it again only when it changed.
         const QString modeText = view.caseModeText();
@@ -139,6 +160,7 @@ BatchResult RunBatch(BatchView &view, const BatchConverter &convert) {
         }
         for (const ModeStep &mode : kModeSteps) {
             if (steps.test(mode.testStep, [&] { return loweredModeText.contains(mode.key); })) {
+                convertedInto.insert(outputPath, {inputPath, mode.convertStep});
                 if (!steps.run(mode.convertStep,
                                [&] { convert(mode.mode, inputPath, outputPath); })) {
                     ++result.filesFailed;
@@ -148,6 +170,7 @@ BatchResult RunBatch(BatchView &view, const BatchConverter &convert) {
         }
     }
     inputPath.clear();
+    group.finish();
 
     steps.run(146, [&] { view.setPointer(kDefaultPointer); });
     steps.run(142, [&] { view.setProgressValue(0.0); });

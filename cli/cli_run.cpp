@@ -7,8 +7,10 @@
 #include "cli/job_scheduler.h"
 #include "cli/raw_paths.h"
 #include "cli/unified_diff.h"
+#include "engine/replace_group.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <atomic>
 #include <cerrno>
@@ -68,6 +70,13 @@ public:
             }
             m_lines[static_cast<size_t>(m_printed)].clear();
         }
+    }
+
+    // A failure found after its file's lines are out (a replaced output's flush or rename).
+    void lateLine(const QByteArray &path, const QString &description) {
+        const std::lock_guard lock(m_mutex);
+        clearProgressLine();
+        WriteErrorLine(path, description);
     }
 
     void finish() {
@@ -192,6 +201,20 @@ int RunList(const std::vector<CliItem> &list, const CliOptions &options, bool sh
     const qsizetype treeRoot = ArgumentBytes(options.outputFolder).size();
     RunReport report(count, showProgress);
     std::atomic<int> failed{0};
+    // Replaced outputs become durable in groups; one whose flush or rename fails is named by
+    // its input.
+    std::mutex writtenMutex;
+    QHash<QString, int> writtenBy; // engine output path -> the last item that wrote it
+    ReplaceGroup group([&](const QString &outputPath, const QString &description) {
+        int index = -1;
+        {
+            const std::lock_guard lock(writtenMutex);
+            index = writtenBy.value(outputPath, -1);
+        }
+        ++failed;
+        report.lateLine(index >= 0 ? list[static_cast<size_t>(index)].input : outputPath.toUtf8(),
+                        description);
+    });
     RunScheduled(count, workers, dependencies, [&](int index) {
         const CliItem &item = list[static_cast<size_t>(index)];
         const QByteArray &output = outputs[static_cast<size_t>(index)];
@@ -200,7 +223,12 @@ int RunList(const std::vector<CliItem> &list, const CliOptions &options, bool sh
             if (options.keepTree && !item.relative.isEmpty()) {
                 MakeFoldersAbove(output, treeRoot);
             }
-            if (ConvertOneFile(item.input, output, settings) == JobResult::SkippedBinary) {
+            const auto noteOutput = [&](const QString &enginePath) {
+                const std::lock_guard lock(writtenMutex);
+                writtenBy.insert(enginePath, index);
+            };
+            if (ConvertOneFile(item.input, output, settings, noteOutput) ==
+                JobResult::SkippedBinary) {
                 report.line(index, item.input, kBinarySkipped);
             }
         } catch (...) {
@@ -208,7 +236,9 @@ int RunList(const std::vector<CliItem> &list, const CliOptions &options, bool sh
             report.line(index, item.input, DescribeCurrentException(std::current_exception()));
         }
         report.ended(index);
+        group.finishIfDue();
     });
+    group.finish();
     report.finish();
     return failed > 0 ? kSomeFailed : kAllConverted;
 }

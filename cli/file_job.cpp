@@ -6,6 +6,7 @@
 #include "cli/raw_paths.h"
 #include "engine/atomic_writer.h"
 #include "engine/content_conversion.h"
+#include "engine/replace_group.h"
 #include "engine/text_encoding.h"
 
 #include <cerrno>
@@ -63,13 +64,26 @@ struct stat StatusOf(const Descriptor &file) {
     return status;
 }
 
-// Copies the file's bytes to `backup`, atomically, then gives the copy the file's mode and
-// times. An existing backup is replaced.
+// Copies the file's bytes to `backup` as a new file, then gives the copy the file's mode and
+// times and waits until its bytes are written out. An existing backup is removed first rather
+// than replaced: a replaced file waits in the run's group of outputs, where mode and times set
+// now would be lost, while a new one is in place at once. The group's flush, which comes before
+// the file itself is replaced, then makes the backup durable too (it lies in the same folder).
+// A kill in between leaves the file's old content in the file itself.
 void WriteBackup(const QByteArray &input, const QByteArray &backup) {
     Descriptor file(input, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     const struct stat status = StatusOf(file);
     if (!S_ISREG(status.st_mode)) {
         return; // the conversion refuses it with its own description
+    }
+    struct stat old {};
+    if (::lstat(backup.constData(), &old) == 0) {
+        if (S_ISDIR(old.st_mode)) {
+            throw Failure(SystemErrorText(EISDIR));
+        }
+        if (::unlink(backup.constData()) != 0) {
+            throw Failure(SystemErrorText(errno));
+        }
     }
     const EngineOutput target = EngineOutputPath(backup);
     {
@@ -85,9 +99,15 @@ void WriteBackup(const QByteArray &input, const QByteArray &backup) {
         writer.commit();
     }
     FinishOutput(target);
+    Descriptor copy(backup, O_RDONLY | O_NOFOLLOW);
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    if (::chmod(backup.constData(), status.st_mode & 07777) != 0 ||
-        ::utimensat(AT_FDCWD, backup.constData(), times, 0) != 0) {
+    if (::fchmod(copy.fd(), status.st_mode & 07777) != 0 || ::futimens(copy.fd(), times) != 0) {
+        throw Failure(SystemErrorText(errno));
+    }
+    if (::sync_file_range(copy.fd(), 0, 0,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                              SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+        errno != ENOSYS && errno != ESPIPE && errno != EINVAL) {
         throw Failure(SystemErrorText(errno));
     }
 }
@@ -136,11 +156,16 @@ QByteArray ConvertedBytesOf(const QByteArray &fileBytes, const JobSettings &sett
 }
 
 JobResult ConvertOneFile(const QByteArray &input, const QByteArray &output,
-                         const JobSettings &settings) {
+                         const JobSettings &settings,
+                         const std::function<void(const QString &)> &onOutputPath) {
     if (input.isEmpty()) {
         throw Failure(kEmptyItemDescription);
     }
     const QString inputPath = EngineInputPath(input);
+    // A new content of the input that still waits in the run's group goes in place first.
+    if (ReplaceGroup *group = ReplaceGroup::current()) {
+        group->settleBefore(inputPath);
+    }
     if (!settings.convertBinary && LooksBinary(ReadFileHead(input, kBinaryProbe))) {
         return JobResult::SkippedBinary;
     }
@@ -152,6 +177,9 @@ JobResult ConvertOneFile(const QByteArray &input, const QByteArray &output,
         WriteBackup(input, input + settings.backupSuffix);
     }
     const EngineOutput target = EngineOutputPath(output);
+    if (onOutputPath) {
+        onOutputPath(target.path);
+    }
     if (settings.keepFormat) {
         ConvertFileKeepingFormat(settings.mode, inputPath, target.path);
     } else {
@@ -159,6 +187,11 @@ JobResult ConvertOneFile(const QByteArray &input, const QByteArray &output,
     }
     FinishOutput(target);
     if (settings.preserveTimes) {
+        // A replaced output may still wait in the run's group: its time is set once it is in
+        // place.
+        if (ReplaceGroup *group = ReplaceGroup::current()) {
+            group->settleBefore(target.path);
+        }
         const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
         if (::utimensat(AT_FDCWD, output.constData(), times, 0) != 0) {
             throw Failure(SystemErrorText(errno));

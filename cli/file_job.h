@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace lettrova::cli {
 
 // How every file of a run is converted.
@@ -22,9 +24,11 @@ enum class JobResult { Converted, SkippedBinary };
 bool LooksBinary(const QByteArray &head);
 
 // Converts `input` into `output` (the same path for an in-place run), backing the old content
-// up first when asked. Throws Failure; the output is then untouched.
+// up first when asked. `onOutputPath` hears the path the engine writes (for failures that the
+// run's group of replaced outputs reports later). Throws Failure; the output is then untouched.
 JobResult ConvertOneFile(const QByteArray &input, const QByteArray &output,
-                         const JobSettings &settings);
+                         const JobSettings &settings,
+                         const std::function<void(const QString &)> &onOutputPath = {});
 
 // What converting the file would write, whole, by the engine's rules. Throws Failure.
 QByteArray ConvertedBytesOf(const QByteArray &fileBytes, const JobSettings &settings);

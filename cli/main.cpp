@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 
 #include <unistd.h>
@@ -29,6 +30,8 @@ int RunFilter(const cli::CliOptions &options) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // A file-size limit fails the one write that passes it ("File too large"), not the run.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(cli::kProgramName);
     QCoreApplication::setApplicationVersion(QString::fromUtf8(build::kVersion));

@@ -1,14 +1,20 @@
 #include "engine/atomic_writer.h"
 
 #include "app/failure.h"
+#include "engine/extended_attributes.h"
+#include "engine/kept_copy.h"
+#include "engine/replace_group.h"
+#include "engine/temporary_names.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace lettrova {
@@ -20,6 +26,21 @@ QByteArray FolderOf(const QByteArray &path) {
         return QByteArrayLiteral(".");
     }
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+// The kernel's rule for links in shared folders (protected_symlinks), which a link resolved by
+// hand escapes: in a sticky folder that everyone may write, a link is followed only when its
+// owner is the folder's owner or the user running this process. Otherwise another user could
+// plant a link that makes this run replace a file of its own choosing.
+void CheckLinkMayBeFollowed(const QByteArray &link, const struct stat &linkStatus) {
+    struct stat folder;
+    if (stat(FolderOf(link).constData(), &folder) != 0) {
+        throw Failure(SystemErrorText(errno));
+    }
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    if (shared && linkStatus.st_uid != folder.st_uid && linkStatus.st_uid != geteuid()) {
+        throw Failure(SystemErrorText(EACCES));
+    }
 }
 
 // Follows a chain of symbolic links to the name that finally gets written, and gives its
@@ -37,6 +58,7 @@ QByteArray ResolveLinks(QByteArray path, struct stat &status, bool &exists) {
             exists = true;
             return path;
         }
+        CheckLinkMayBeFollowed(path, status);
         char target[PATH_MAX];
         const ssize_t length = readlink(path.constData(), target, sizeof target);
         if (length < 0) {
@@ -61,31 +83,70 @@ bool IsPermissionError(int errnoValue) {
     return errnoValue == EACCES || errnoValue == EPERM || errnoValue == EROFS;
 }
 
+// Whether this process may write the file, as opening it for output would decide (root may).
+int WriteAccess(const QByteArray &path) {
+    return faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// Fails with EFBIG when the process's file-size limit is below `size`: SIGXFSZ is ignored, so
+// the write itself would fail only after changing the bytes below the limit.
+int CheckSizeLimit(qint64 size) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        rlim_t(size) > limit.rlim_cur) {
+        return EFBIG;
+    }
+    return 0;
+}
+
 } // namespace
 
-AtomicWriter::AtomicWriter(const QString &path) {
-    m_target = ResolveLinks(QFile::encodeName(path), m_old, m_replacing);
+AtomicWriter::AtomicWriter(const QString &path) : m_outputPath(path) {
+    const QByteArray name = QFile::encodeName(path);
+    m_target = ResolveLinks(name, m_old, m_replacing);
+    ReplaceGroup *group = ReplaceGroup::current();
+    if (group != nullptr && m_replacing) {
+        // A new content of this very file still waits in the group: it goes in place first.
+        group->settleBefore(m_old.st_dev, m_old.st_ino);
+        m_target = ResolveLinks(name, m_old, m_replacing);
+    }
     m_folder = FolderOf(m_target);
-    if (m_replacing && S_ISDIR(m_old.st_mode)) {
+    RemoveDeadTemporaries(m_folder);
+    if (!m_replacing) {
+        openTempOrFail();
+        return;
+    }
+    if (S_ISDIR(m_old.st_mode)) {
         throw Failure(SystemErrorText(EISDIR));
     }
-    if (m_replacing && !S_ISREG(m_old.st_mode)) {
+    if (!S_ISREG(m_old.st_mode)) {
         throw Failure(QStringLiteral("Not a regular file"));
     }
-    if (m_replacing && m_old.st_nlink > 1) {
+    KeptCopy::reportLeftover(m_target, m_old);
+    // A file this process may not write is not replaced, as the shell's ">" would not.
+    if (const int error = WriteAccess(m_target); error != 0) {
+        throw Failure(SystemErrorText(error));
+    }
+    if (m_old.st_nlink > 1) {
         m_inPlace = true; // every name sees the new content; rewritten at commit()
         return;
     }
     const int error = openTemp();
     if (error != 0) {
         // A folder we may not write while the file itself is writable: rewrite the file.
-        if (m_replacing && IsPermissionError(error) && access(m_target.constData(), W_OK) == 0) {
+        if (IsPermissionError(error)) {
             m_inPlace = true;
             return;
         }
         throw Failure(SystemErrorText(error));
     }
     keepOldMetadata();
+}
+
+void AtomicWriter::openTempOrFail() {
+    if (const int error = openTemp(); error != 0) {
+        throw Failure(SystemErrorText(error));
+    }
 }
 
 AtomicWriter::~AtomicWriter() {
@@ -103,13 +164,13 @@ int AtomicWriter::openTemp() {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         return errno;
     }
-    QByteArray name = m_folder + "/.lettrova-XXXXXX";
-    m_fd = mkostemp(name.data(), O_CLOEXEC);
+    QByteArray name = TemporaryNameIn(m_folder);
+    m_fd = open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (m_fd < 0) {
         return errno;
     }
     m_tempName = name;
-    // mkostemp creates 0600; a new output gets the usual permissions.
+    // Created 0600; a new output gets the usual permissions.
     if (!m_replacing && fchmod(m_fd, 0666 & ~CurrentUmask()) != 0) {
         const int error = errno;
         discard();
@@ -119,17 +180,19 @@ int AtomicWriter::openTemp() {
 }
 
 void AtomicWriter::keepOldMetadata() {
-    if (!m_replacing) {
-        return;
-    }
-    // Owner and group only where we may; the permission bits always (after fchown, which may
-    // clear set-id bits).
+    // Owner and group where we may: a member of the file's group who is not its owner keeps
+    // at least the group, so that the team keeps its access and no other group gains it.
     if (fchown(m_fd, m_old.st_uid, m_old.st_gid) != 0) {
-        errno = 0;
+        if (fchown(m_fd, uid_t(-1), m_old.st_gid) != 0) {
+            errno = 0;
+        }
     }
+    // The permission bits always (after fchown, which may clear set-id bits), then the access
+    // list, which has the last word on them, and the user's extended attributes.
     if (fchmod(m_fd, m_old.st_mode & 07777) != 0) {
         fail(errno);
     }
+    CopyExtendedAttributes(m_target.constData(), m_fd);
 }
 
 void AtomicWriter::write(const char *data, qint64 size) {
@@ -174,6 +237,7 @@ void AtomicWriter::writeAll(const char *data, qint64 size) {
         }
         data += written;
         size -= written;
+        m_written += written;
     }
 }
 
@@ -183,31 +247,7 @@ void AtomicWriter::rewind(qint64 size) {
     if (ftruncate(m_fd, size) != 0 || lseek(m_fd, size, SEEK_SET) < 0) {
         fail(errno);
     }
-}
-
-bool AtomicWriter::linkUnnamedTempAs(const QByteArray &name) {
-    const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(m_fd);
-    int result =
-        linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
-    if (result != 0 && errno == ENOENT) { // no /proc: needs the right to link by descriptor
-        result = linkat(m_fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
-    }
-    if (result != 0 && errno != EEXIST) {
-        fail(errno);
-    }
-    return result == 0;
-}
-
-QByteArray AtomicWriter::linkUnnamedTemp() {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = m_folder + "/.lettrova-" +
-                                QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
-                                ".tmp";
-        if (linkUnnamedTempAs(name)) {
-            return name;
-        }
-    }
-    fail(EEXIST);
+    m_written = size;
 }
 
 void AtomicWriter::commit() {
@@ -216,64 +256,169 @@ void AtomicWriter::commit() {
         return;
     }
     flushBuffer();
-    // An existing file's new content reaches the disk before it replaces the old one; a brand
-    // new output risks nothing and is not synced.
-    if (m_replacing && fdatasync(m_fd) != 0) {
-        fail(errno);
+    if (m_replacing) {
+        commitReplacing();
+        return;
     }
-    // A brand-new output is linked straight to its name, complete; anything else goes to a
-    // temporary name first and is renamed over the old file.
-    bool linkedAsTarget = false;
+    // A brand-new output risks nothing: it is not synced, and is linked straight to its name,
+    // complete; where that name has appeared meanwhile, it is renamed over it.
     if (m_unnamed) {
         m_unnamed = false;
-        if (!m_replacing && linkUnnamedTempAs(m_target)) {
-            linkedAsTarget = true;
-        } else {
-            m_tempName = linkUnnamedTemp();
+        const int error = LinkUnnamedAs(m_fd, m_target);
+        if (error == 0) {
+            closeOrFail();
+            return;
+        }
+        if (error != EEXIST) {
+            fail(error);
+        }
+        m_tempName = linkUnnamedTemp();
+    }
+    closeOrFail();
+    renameOrFail();
+}
+
+// An existing file's new content reaches the disk before it replaces the old one. Within a
+// group, the write-out starts now and the group flushes and renames later; alone, it is flushed
+// here.
+void AtomicWriter::commitReplacing() {
+    if (ReplaceGroup *group = ReplaceGroup::current()) {
+        if (sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != ENOSYS &&
+            errno != ESPIPE) {
+            fail(errno);
+        }
+        FinishedOutput output;
+        output.fd = m_fd;
+        output.tempName = m_tempName;
+        output.target = m_target;
+        output.outputPath = m_outputPath;
+        output.device = m_old.st_dev;
+        output.inode = m_old.st_ino;
+        output.size = m_written;
+        m_fd = -1; // the group owns the file and its name now
+        m_tempName.clear();
+        m_unnamed = false;
+        group->add(std::move(output));
+        return;
+    }
+    if (fdatasync(m_fd) != 0) {
+        fail(errno);
+    }
+    if (m_unnamed) {
+        m_unnamed = false;
+        m_tempName = linkUnnamedTemp();
+    }
+    closeOrFail();
+    renameOrFail();
+}
+
+QByteArray AtomicWriter::linkUnnamedTemp() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = TemporaryNameIn(m_folder);
+        const int error = LinkUnnamedAs(m_fd, name);
+        if (error == 0) {
+            return name;
+        }
+        if (error != EEXIST) {
+            fail(error);
         }
     }
+    fail(EEXIST);
+}
+
+void AtomicWriter::closeOrFail() {
     const int fd = m_fd;
     m_fd = -1;
     if (close(fd) != 0) {
         fail(errno);
     }
-    if (!linkedAsTarget && rename(m_tempName.constData(), m_target.constData()) != 0) {
+}
+
+void AtomicWriter::renameOrFail() {
+    if (rename(m_tempName.constData(), m_target.constData()) != 0) {
         fail(errno);
     }
     m_tempName.clear();
 }
 
-// Rewrites the target over its old bytes. The room for the new content is reserved first, so a
-// full disk or a size limit fails before anything changes; the old text is cut to the new length
-// only after every new byte is in place.
+// Rewrites the target over its old bytes, for a file with several names or in a folder we may
+// not write. The old content is first kept in a copy on disk (see KeptCopy), and the size limit
+// and the room for the new content are checked, so a full disk or a limit fails before anything
+// changes. A failure after that puts the old content back from the copy; a kill leaves the old
+// content in the copy, which the next run over the file reports.
 void AtomicWriter::commitInPlace() {
-    m_fd = open(m_target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    m_fd = open(m_target.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (m_fd < 0) {
         fail(errno);
     }
-    const qint64 size = m_inPlaceContent.size();
-    if (size > 0 && fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP) {
+    struct stat now;
+    if (fstat(m_fd, &now) != 0) {
         fail(errno);
     }
+    const qint64 size = m_inPlaceContent.size();
+    if (const int error = CheckSizeLimit(qMax<qint64>(size, now.st_size)); error != 0) {
+        fail(error);
+    }
+    std::optional<KeptCopy> copy;
+    try {
+        copy.emplace(m_target, now, m_fd);
+    } catch (const Failure &) {
+        discard();
+        throw;
+    }
+    if (const int error = reserveInPlace(size, now); error != 0) {
+        copy->remove();
+        fail(error);
+    }
+    if (const int error = writeInPlace(); error != 0) {
+        if (!copy->restoreInto(m_fd)) {
+            discard();
+            throw Failure(QStringLiteral("%1; the old content is kept in %2")
+                              .arg(SystemErrorText(error), QString::fromLocal8Bit(copy->path())));
+        }
+        copy->remove();
+        fail(error);
+    }
+    copy->remove();
+    closeOrFail();
+}
+
+// Room for the new content before the first old byte changes: reserved where the filesystem can,
+// otherwise checked against its free space (NFSv3 and many FUSE filesystems cannot reserve).
+int AtomicWriter::reserveInPlace(qint64 size, const struct stat &now) {
+    if (size == 0 || fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) {
+        return 0;
+    }
+    if (errno != EOPNOTSUPP) {
+        return errno;
+    }
+    struct statvfs disk;
+    if (fstatvfs(m_fd, &disk) != 0) {
+        return 0; // nothing to check against: the write itself will tell
+    }
+    const qint64 needed = size - qint64(now.st_blocks) * 512;
+    const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    return needed > 0 && free < needed ? ENOSPC : 0;
+}
+
+// The new content over the old, cut to its length and on disk; 0 or errno.
+int AtomicWriter::writeInPlace() {
     const char *data = m_inPlaceContent.constData();
+    const qint64 size = m_inPlaceContent.size();
     for (qint64 done = 0; done < size;) {
         const ssize_t written = pwrite(m_fd, data + done, static_cast<size_t>(size - done), done);
         if (written < 0 && errno == EINTR) {
             continue;
         }
         if (written <= 0) {
-            fail(written < 0 ? errno : ENOSPC);
+            return written < 0 ? errno : ENOSPC;
         }
         done += written;
     }
     if (ftruncate(m_fd, size) != 0 || fdatasync(m_fd) != 0) {
-        fail(errno);
+        return errno;
     }
-    const int fd = m_fd;
-    m_fd = -1;
-    if (close(fd) != 0) {
-        fail(errno);
-    }
+    return 0;
 }
 
 void AtomicWriter::fail(int errnoValue) {

@@ -10,10 +10,15 @@
 namespace lettrova {
 
 // Writes one output file so that it is either its old content or the complete new one: the
-// bytes go to a temporary file in the target's folder, which replaces the target only when
-// every byte was written. A symbolic link as path is written through to its final target. A
-// target with several hard links, or in a folder we may not write, is rewritten in place so
-// every name sees the new content. Every failure throws Failure and leaves no temporary file.
+// bytes go to an unnamed temporary file in the target's folder, which replaces the target only
+// when every byte was written (and, for an existing file, is on disk: within a ReplaceGroup, in
+// the group's one flush). A symbolic link as path is written through to its final target, except
+// a link another user planted in a shared sticky folder. An existing file this process may not
+// write is not replaced. A target with several hard links, or in a folder we may not write, is
+// rewritten in place so every name sees the new content, with its old content kept in a copy
+// until the new one is on disk (see KeptCopy). Owner, group, permission bits, the access list
+// and user.* extended attributes are kept. Every failure throws Failure and leaves no temporary
+// file.
 class AtomicWriter {
 public:
     explicit AtomicWriter(const QString &path);
@@ -32,17 +37,23 @@ public:
     void commit();
 
 private:
+    void commitReplacing();
     void commitInPlace();
+    int reserveInPlace(qint64 size, const struct stat &now); // 0, or errno
+    int writeInPlace();                                       // 0, or errno
     int openTemp(); // 0, or the errno of the failure
+    void openTempOrFail();
     void flushBuffer();
     void writeAll(const char *data, qint64 size);
-    bool linkUnnamedTempAs(const QByteArray &name); // false when the name is taken
     void keepOldMetadata();
     QByteArray linkUnnamedTemp();
+    void closeOrFail();
+    void renameOrFail();
     [[noreturn]] void fail(int errnoValue);
     void discard() noexcept;
 
-    QByteArray m_target; // after following symbolic links
+    QString m_outputPath; // as the caller named it
+    QByteArray m_target;  // after following symbolic links
     QByteArray m_folder;
     QByteArray m_tempName; // the temporary file's name once it has one
     struct stat m_old {};
@@ -53,6 +64,7 @@ private:
     static constexpr qint64 kBufferSize = 64 * 1024;
     std::unique_ptr<char[]> m_buffer;
     qint64 m_buffered = 0;
+    qint64 m_written = 0; // bytes in the temporary file
     QByteArray m_inPlaceContent; // the whole new content of an in-place target
 };
 

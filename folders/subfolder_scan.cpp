@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <memory>
+#include <unordered_set>
 #include <sys/stat.h>
 
 namespace lettrova {
@@ -24,6 +25,12 @@ struct FolderId {
     dev_t device = 0;
     ino_t inode = 0;
     bool operator==(const FolderId &) const = default;
+};
+
+struct FolderIdHash {
+    size_t operator()(const FolderId &id) const noexcept {
+        return std::hash<ino_t>()(id.inode) ^ (std::hash<dev_t>()(id.device) << 1);
+    }
 };
 
 FolderId IdOf(const struct stat &status) {
@@ -126,11 +133,12 @@ public:
         m_root = IdOf(status);
     }
 
-    // Returns how many entries it appended to `folders`.
-    qsizetype run(FolderEntries &folders, bool recurse);
+    // Returns how many entries it appended to `folders`. `found` marks the levels below the
+    // starting folders.
+    qsizetype run(FolderEntries &folders, bool recurse, bool found = false);
 
 private:
-    void firstPass(FolderEntries &folders, FolderEntries &found);
+    void firstPass(FolderEntries &folders, FolderEntries &found, bool foundLevel);
     int listSubFolders(const FolderEntry &entry, const AncestryPtr &self, FolderEntries &found,
                        QStringList &files);
     qsizetype secondPass(const FolderEntries &found, qsizetype ownCount, FolderEntries &folders);
@@ -165,23 +173,26 @@ private:
     bool m_hasRoot = false;
     FolderId m_root;
     bool m_stopped = false;
+    // The real folders the walk has entered below the starting ones: links that fan out (each
+    // folder holding two links to the next) would otherwise make the walk exponential.
+    std::unordered_set<FolderId, FolderIdHash> m_entered;
     bool m_neverPaused = true;
     std::chrono::steady_clock::time_point m_lastPause;
 };
 
 // One level of the walk: the sub-folders of `folders` go to a new list, the deeper levels are
 // appended to that list by the same procedure, and the new list's survivors join `folders`.
-qsizetype SubFolderScan::run(FolderEntries &folders, bool recurse) {
+qsizetype SubFolderScan::run(FolderEntries &folders, bool recurse, bool foundLevel) {
     FolderEntries found;
-    firstPass(folders, found);
+    firstPass(folders, found, foundLevel);
     qsizetype deeper = 0;
     if (!m_stopped && recurse && !found.isEmpty()) {
-        deeper = run(found, true);
+        deeper = run(found, true, true);
     }
     return m_stopped ? 0 : secondPass(found, found.size() - deeper, folders);
 }
 
-void SubFolderScan::firstPass(FolderEntries &folders, FolderEntries &found) {
+void SubFolderScan::firstPass(FolderEntries &folders, FolderEntries &found, bool foundLevel) {
     // Until an entry has passed the attribute test, failures are reported; after that, for the
     // rest of this pass, they are handled by the listing rule.
     bool listingRuleInForce = false;
@@ -192,6 +203,11 @@ void SubFolderScan::firstPass(FolderEntries &folders, FolderEntries &found) {
         struct stat status {};
         if (StatPath(path, status) != 0 || !S_ISDIR(status.st_mode) ||
             path.size() >= kLongestPath) { // [110]
+            continue;
+        }
+        // Each real folder is entered once per walk: a later path to it is dropped.
+        if (foundLevel && !m_entered.insert(IdOf(status)).second) {
+            folders.removeAt(i--);
             continue;
         }
         const auto self = std::make_shared<const Ancestry>(Ancestry{IdOf(status), entry.above});

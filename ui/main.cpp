@@ -4,7 +4,11 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char *argv[]) {
+    // A file-size limit fails the one write that passes it ("File too large"), not the run.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     app.setWindowIcon(lettrova::ApplicationIcon());
     lettrova::QtDialogs dialogs;

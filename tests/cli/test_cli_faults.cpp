@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,9 +51,21 @@ class TestCliFaults : public QObject {
         return process;
     }
 
-    CliRun run(const QStringList &arguments, bool asNobody = false) {
+    CliRun run(const QStringList &arguments, bool asNobody = false,
+               const QString &preload = QString(), qint64 sizeLimit = 0) {
         QObject owner;
         QProcess *process = newCli(arguments, asNobody, &owner);
+        if (!preload.isEmpty()) {
+            QProcessEnvironment environment = process->processEnvironment();
+            environment.insert(QStringLiteral("LD_PRELOAD"), preload);
+            process->setProcessEnvironment(environment);
+        }
+        if (sizeLimit > 0) {
+            process->setChildProcessModifier([sizeLimit] {
+                const rlimit limit{rlim_t(sizeLimit), rlim_t(sizeLimit)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
         process->start();
         CliRun result;
         if (process->waitForFinished(60000) && process->exitStatus() == QProcess::NormalExit) {
@@ -136,14 +149,29 @@ private slots:
 
     // A file with a second name is rewritten in place, so that both names see the new text.
     // When the converted text needs more room than a full disk has, the old text must still
-    // survive whole.
+    // survive whole, and no copy of it may be left. Without fallocate (NFSv3, many FUSE
+    // filesystems) the room is checked against the free space instead.
+    void diskFullWithAHardLinkedFile_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("fillerSize");
+        QTest::addColumn<bool>("withoutFallocate");
+        // Exactly two pages: the line end added by the conversion needs a third.
+        const QByteArray twoPages = QByteArray("page text ").repeated(820).left(8192);
+        QTest::newRow("no room") << twoPages << 64 * 1024 << false;
+        QTest::newRow("no room, no fallocate") << twoPages << 64 * 1024 << true;
+        // Three pages, and three pages free: room for the kept copy, not for the line end.
+        const QByteArray threePages = QByteArray("page text ").repeated(1230).left(12288);
+        QTest::newRow("room for the copy only") << threePages << 40 * 1024 << false;
+        QTest::newRow("room for the copy only, no fallocate") << threePages << 40 * 1024 << true;
+    }
     void diskFullWithAHardLinkedFile() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, fillerSize);
+        QFETCH(bool, withoutFallocate);
         const QString disk = path(QStringLiteral("disk"));
         if (!mountSmallDisk(disk)) {
             QSKIP("mounting a small tmpfs is not permitted here");
         }
-        // Exactly two pages: the line end added by the conversion needs a third.
-        const QByteArray content = QByteArray("page text ").repeated(820).left(8192);
         WriteFile(disk + QStringLiteral("/text.txt"), content);
         QCOMPARE(::link(QFile::encodeName(disk + QStringLiteral("/text.txt")).constData(),
                         QFile::encodeName(disk + QStringLiteral("/second.txt")).constData()),
@@ -151,13 +179,45 @@ private slots:
         {
             QFile filler(disk + QStringLiteral("/filler"));
             QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            filler.write(QByteArray(64 * 1024, 'f'));
+            filler.write(QByteArray(fillerSize, 'f'));
         }
+        const QStringList namesBefore = NamesIn(disk);
 
-        const CliRun result = run({"-o", "disk", "disk/text.txt"});
+        const CliRun result =
+            run({"-o", "disk", "disk/text.txt"}, false,
+                withoutFallocate ? QStringLiteral(FALLOCATE_UNSUPPORTED_PATH) : QString());
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.err, QByteArray("lettrova-cli: disk/text.txt: No space left on device\n"));
         QCOMPARE(ReadFile(disk + QStringLiteral("/second.txt")), content);
+        QCOMPARE(NamesIn(disk), namesBefore);
+    }
+
+    // Under a file-size limit, the file that passes it fails with "File too large" and the run
+    // goes on (SIGXFSZ would end it): a replaced output, one rewritten in place, and a small one.
+    void sizeLimitFailsOneFile() {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("in"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+        const QByteArray big = QByteArray("big text ").repeated(4000);
+        WriteFile(path(QStringLiteral("in/big.txt")), big);
+        WriteFile(path(QStringLiteral("in/linked.txt")), big);
+        WriteFile(path(QStringLiteral("in/small.txt")), "small");
+        WriteFile(path(QStringLiteral("out/big.txt")), "old big");
+        WriteFile(path(QStringLiteral("out/linked.txt")), "old linked");
+        QCOMPARE(::link(QFile::encodeName(path(QStringLiteral("out/linked.txt"))).constData(),
+                        QFile::encodeName(path(QStringLiteral("second.txt"))).constData()),
+                 0);
+        const QStringList namesBefore = NamesIn(path(QStringLiteral("out")));
+
+        const CliRun result =
+            run({"-o", "out", "in/big.txt", "in/linked.txt", "in/small.txt"}, false, QString(),
+                16 * 1024);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, QByteArray("lettrova-cli: in/big.txt: File too large\n"
+                                        "lettrova-cli: in/linked.txt: File too large\n"));
+        QCOMPARE(ReadFile(path(QStringLiteral("out/big.txt"))), QByteArray("old big"));
+        QCOMPARE(ReadFile(path(QStringLiteral("second.txt"))), QByteArray("old linked"));
+        QCOMPARE(ReadFile(path(QStringLiteral("out/small.txt"))), QByteArray("SMALL\r\n"));
+        QCOMPARE(NamesIn(path(QStringLiteral("out"))), namesBefore + QStringList{"small.txt"});
     }
 
     // The command line killed at random moments of a run over many files, converting them
@@ -180,6 +240,7 @@ private slots:
         }
         const QStringList namesBefore = NamesIn(folder);
         int strayTemporaryFiles = 0;
+        int previouslyLeft = 0;
         QRandomGenerator random(2026);
         for (int round = 0; round < 12; ++round) {
             QObject owner;
@@ -202,16 +263,25 @@ private slots:
                 convertedTexts << converted;
                 olds[i] = now; // the next round starts from what is there now
             }
+            // Outputs wait in a group unnamed until their rename, so a kill leaves at most
+            // the one named at that instant; leftovers of earlier kills are removed by the
+            // next run, which can tell that their process has ended.
+            int left = 0;
             for (const QString &name : NamesIn(folder)) {
                 if (namesBefore.contains(name)) {
                     continue;
                 }
                 QVERIFY2(name.startsWith(QLatin1String(".lettrova-")), qPrintable(name));
                 QVERIFY(convertedTexts.contains(ReadFile(folder + QLatin1Char('/') + name)));
-                QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
-                ++strayTemporaryFiles;
+                ++left;
             }
+            QVERIFY2(left <= 1 + previouslyLeft, qPrintable(QString::number(left)));
+            strayTemporaryFiles += qMax(0, left - previouslyLeft);
+            previouslyLeft = left;
         }
+        const CliRun last = run(arguments);
+        QCOMPARE(last.exitCode, 0);
+        QCOMPARE(NamesIn(folder), namesBefore);
         qInfo("temporary files left by %d kills: %d", 12, strayTemporaryFiles);
     }
 
@@ -311,6 +381,10 @@ private slots:
                 QCOMPARE(ReadFile(path(QStringLiteral("out/") + name)), QByteArray("NEW TEXT\r\n"));
             }
         }
+        // The next run into that folder removes it: its process has ended.
+        QCOMPARE(run({"-o", "out", "in/a.txt"}).exitCode, 0);
+        QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))), QByteArray("NEW TEXT\r\n"));
+        QCOMPARE(NamesIn(path(QStringLiteral("out"))), namesBefore);
     }
 
     // A run as an ordinary user into a folder it may not write: an existing output it may

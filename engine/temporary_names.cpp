@@ -1,0 +1,101 @@
+#include "engine/temporary_names.h"
+
+#include "folders/directory_reader.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace lettrova {
+namespace {
+
+constexpr char kPrefix[] = ".lettrova-";
+constexpr char kSuffix[] = ".tmp";
+
+// The first twelve hex digits of the kernel's boot id, or "" where it cannot be read (nothing is
+// then ever proved dead).
+const QByteArray &BootTag() {
+    static const QByteArray tag = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return QByteArray();
+        }
+        QByteArray id = file.readLine().trimmed();
+        id.replace('-', "");
+        return id.size() >= 12 ? id.left(12) : QByteArray();
+    }();
+    return tag;
+}
+
+// Whether a leftover name is ours and belongs to a process that can no longer finish it.
+bool IsDeadTemporary(const QByteArray &name) {
+    if (!name.startsWith(kPrefix) || !name.endsWith(kSuffix) || BootTag().isEmpty()) {
+        return false;
+    }
+    const QList<QByteArray> parts =
+        name.mid(sizeof kPrefix - 1, name.size() - (sizeof kPrefix - 1) - (sizeof kSuffix - 1))
+            .split('-');
+    if (parts.size() != 3 || parts[0].size() != 12) {
+        return false; // an older form, or not ours: nothing proves it dead
+    }
+    if (parts[0] != BootTag()) {
+        return true; // left by an earlier boot
+    }
+    bool isNumber = false;
+    const qlonglong pid = parts[1].toLongLong(&isNumber);
+    if (!isNumber || pid <= 0 || pid == getpid()) {
+        return false;
+    }
+    return kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
+QByteArray TemporaryNameIn(const QByteArray &folder) {
+    const QByteArray tag = BootTag().isEmpty() ? QByteArrayLiteral("000000000000") : BootTag();
+    return folder + '/' + kPrefix + tag + '-' + QByteArray::number(getpid()) + '-' +
+           QByteArray::number(QRandomGenerator::global()->generate64(), 36) + kSuffix;
+}
+
+void RemoveDeadTemporaries(const QByteArray &folder) {
+    static std::mutex mutex;
+    static QSet<QByteArray> seen;
+    {
+        std::lock_guard lock(mutex);
+        if (seen.contains(folder)) {
+            return;
+        }
+        seen.insert(folder);
+    }
+    native::DirectoryReader reader(folder);
+    if (!reader.isOpen()) {
+        return;
+    }
+    int error = 0;
+    while (const dirent *item = reader.next(error)) {
+        if (item->d_name[0] == '.' && IsDeadTemporary(QByteArray(item->d_name))) {
+            unlinkat(reader.descriptor(), item->d_name, 0);
+        }
+    }
+}
+
+int LinkUnnamedAs(int fd, const QByteArray &name) {
+    const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(fd);
+    if (linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) ==
+        0) {
+        return 0;
+    }
+    // Without /proc: linking by descriptor needs a right of its own.
+    if (errno == ENOENT && linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0) {
+        return 0;
+    }
+    return errno;
+}
+
+} // namespace lettrova
