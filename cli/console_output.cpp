@@ -12,7 +12,7 @@ void Write(std::FILE *stream, const QString &text) {
 }
 
 void WriteError(const QString &text) {
-    Write(stderr, kProgramName + QStringLiteral(": ") + text + QLatin1Char('\n'));
+    Write(stderr, kProgramName + QStringLiteral(": ") + TerminalSafe(text) + QLatin1Char('\n'));
 }
 
 void WriteErrorLine(const QByteArray &path, const QString &description) {

@@ -12,7 +12,7 @@ inline const QString kProgramName = QStringLiteral("lettrova-cli");
 // Writes the text as the system's file-name bytes, so paths come out as they were given.
 void Write(std::FILE *stream, const QString &text);
 
-// "lettrova-cli: " + text + line end, on standard error.
+// "lettrova-cli: " + text + line end, on standard error, control characters shown as "?".
 void WriteError(const QString &text);
 
 // "lettrova-cli: PATH: DESCRIPTION" on standard error in one write, so lines from several
