@@ -1,13 +1,13 @@
 #include "cli/job_scheduler.h"
 
-#include <QHash>
-
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include <sys/stat.h>
 
@@ -15,84 +15,93 @@ namespace lettrova::cli {
 namespace {
 
 // Names the file a path stands for: the folder part resolved (cached, as many paths share
-// their folder), and a last part that is a symbolic link followed.
+// their folder), and a last part that is a symbolic link followed. Plain strings and the
+// standard hash keep this cheap next to the conversion of a small file.
 class PathIdentity {
 public:
-    QByteArray of(const QByteArray &path) {
+    std::string of(const QByteArray &path) {
         struct stat status {};
         if (::lstat(path.constData(), &status) == 0 && S_ISLNK(status.st_mode)) {
             if (char *real = ::realpath(path.constData(), nullptr)) {
-                QByteArray resolved(real);
+                std::string resolved(real);
                 std::free(real);
                 return resolved;
             }
         }
         const qsizetype slash = path.lastIndexOf('/');
-        const QByteArray folder = slash < 0
-                                      ? QByteArrayLiteral(".")
-                                      : (slash == 0 ? QByteArrayLiteral("/") : path.left(slash));
-        return folderOf(folder) + '/' + path.mid(slash + 1);
+        std::string identity =
+            slash < 0 ? folderOf(".") : folderOf(slash == 0 ? "/" : path.left(slash).toStdString());
+        identity += '/';
+        identity.append(path.constData() + slash + 1, static_cast<size_t>(path.size() - slash - 1));
+        return identity;
     }
 
 private:
-    QByteArray folderOf(const QByteArray &folder) {
-        const auto known = m_folders.constFind(folder);
-        if (known != m_folders.cend()) {
-            return *known;
+    const std::string &folderOf(const std::string &folder) {
+        const auto known = m_folders.find(folder);
+        if (known != m_folders.end()) {
+            return known->second;
         }
-        QByteArray resolved;
-        if (char *real = ::realpath(folder.constData(), nullptr)) {
+        std::string resolved;
+        if (char *real = ::realpath(folder.c_str(), nullptr)) {
             resolved = real;
             std::free(real);
         } else {
             // A folder still to be created: its own parent resolved, its name as it stands.
-            const QByteArray trimmed = folder.endsWith('/') ? folder.chopped(1) : folder;
-            const qsizetype slash = trimmed.lastIndexOf('/');
-            resolved = slash <= 0 ? trimmed : folderOf(trimmed.left(slash)) + trimmed.mid(slash);
+            std::string trimmed = folder;
+            if (trimmed.size() > 1 && trimmed.back() == '/') {
+                trimmed.pop_back();
+            }
+            const size_t slash = trimmed.rfind('/');
+            resolved = slash == std::string::npos || slash == 0
+                           ? trimmed
+                           : folderOf(trimmed.substr(0, slash)) + trimmed.substr(slash);
         }
-        m_folders.insert(folder, resolved);
-        return resolved;
+        return m_folders.emplace(folder, std::move(resolved)).first->second;
     }
 
-    QHash<QByteArray, QByteArray> m_folders;
+    std::unordered_map<std::string, std::string> m_folders;
 };
 
 } // namespace
 
 std::vector<std::vector<int>> OrderDependencies(const std::vector<ItemPaths> &items) {
     PathIdentity identity;
-    QHash<QByteArray, int> lastWriter;
-    QHash<QByteArray, std::vector<int>> readersSince; // readers since the last write
+    std::unordered_map<std::string, int> lastWriter;
+    std::unordered_map<std::string, std::vector<int>> readersSince; // since the last write
     std::vector<std::vector<int>> dependencies(items.size());
+    std::vector<std::string> reads;
+    std::vector<std::string> writes;
     for (int index = 0; index < static_cast<int>(items.size()); ++index) {
         std::vector<int> &mine = dependencies[static_cast<size_t>(index)];
-        std::vector<QByteArray> reads;
+        reads.clear();
+        writes.clear();
         for (const QByteArray &path : items[static_cast<size_t>(index)].reads) {
             reads.push_back(identity.of(path));
-            if (const auto writer = lastWriter.constFind(reads.back());
-                writer != lastWriter.cend()) {
-                mine.push_back(*writer);
+            if (const auto writer = lastWriter.find(reads.back()); writer != lastWriter.end()) {
+                mine.push_back(writer->second);
             }
         }
-        std::vector<QByteArray> writes;
         for (const QByteArray &path : items[static_cast<size_t>(index)].writes) {
             writes.push_back(identity.of(path));
-            if (const auto writer = lastWriter.constFind(writes.back());
-                writer != lastWriter.cend()) {
-                mine.push_back(*writer);
+            if (const auto writer = lastWriter.find(writes.back()); writer != lastWriter.end()) {
+                mine.push_back(writer->second);
             }
-            for (int reader : readersSince.value(writes.back())) {
-                if (reader != index) {
-                    mine.push_back(reader);
+            if (const auto readers = readersSince.find(writes.back());
+                readers != readersSince.end()) {
+                for (int reader : readers->second) {
+                    if (reader != index) {
+                        mine.push_back(reader);
+                    }
                 }
             }
         }
-        for (const QByteArray &path : reads) {
-            readersSince[path].push_back(index);
+        for (std::string &path : reads) {
+            readersSince[std::move(path)].push_back(index);
         }
-        for (const QByteArray &path : writes) {
-            lastWriter.insert(path, index);
-            readersSince.remove(path);
+        for (std::string &path : writes) {
+            readersSince.erase(path);
+            lastWriter[std::move(path)] = index;
         }
     }
     return dependencies;
