@@ -6,6 +6,7 @@
 # outputs are removed before each run, for the peers as well. Inputs go below $TMPDIR (default
 # /tmp), so TMPDIR=/dev/shm measures on tmpfs: on a disk filesystem the many-files figure is
 # mostly the kernel's cost of creating files, the same for every peer.
+# ENGINE_BENCH_SECTIONS=legacy measures only the legacy code pages (the first section).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -31,10 +32,10 @@ size = 256 * 1024 * 1024
 out = os.path.join(work, "out")
 print(f"converter: {converter}\nruns per figure: {runs} (median)\n")
 
-def make_file(name, words):
+def make_file(name, words, encoding="utf-8"):
     rng = random.Random(7)
     block = "".join(" ".join(rng.choice(words) for _ in range(12)) + "\n"
-                    for _ in range(4000)).encode()
+                    for _ in range(4000)).encode(encoding)
     data = (block * (size // len(block) + 1))[:size]
     data = data[:data.rindex(b"\n") + 1]  # whole characters only
     path = os.path.join(work, name)
@@ -66,6 +67,37 @@ def peak_rss_kib(command):
 
 def show(label, seconds):
     print(f"  {label:<44} {seconds * 1000:9.1f} ms")
+
+cli = f"'{converter}'"
+
+# Legacy text: single-byte code pages go through a byte table, two-byte ones a character at
+# a time. The code page is named, so the result does not depend on the machine's locale.
+legacy = [
+    ("cp1252.txt", "windows-1252", "cp1252", 1.5, 2.0, 4.0,
+     ["École", "élève", "Ça", "garçon", "Straße", "Ölfeld", "MÜNCHEN", "œuvre", "Ÿ", "naïve"]),
+    ("cp1251.txt", "windows-1251", "cp1251", 1.5, 2.0, 4.0,
+     ["Москва", "РУССКИЙ", "язык", "привет", "ёжик", "Юла", "ЩУКА", "съезд", "Україна"]),
+    ("sjis.txt", "shift_jis", "shift_jis", 4.0, 4.0, 4.0,
+     ["テスト", "日本語", "ひらがな", "ＡＢＣ", "ｄｅｆ", "カタカナ", "東京", "ｱｲｳ", "Tokyo"]),
+]
+print("256 MiB legacy text, upper case (ratios to cat; targets: AVX-512, AVX2, no vectors)")
+for name, code_page, codec, *targets, words in legacy:
+    make_file(name, words, codec)
+    cat = median_seconds(f"cat {name} > out/g")
+    show(f"cat f > g ({code_page})", cat)
+    for (vectors, label), target in zip(((None, "widest vectors"), ("avx2", "AVX2 only"),
+                                         ("none", "no vectors")), targets):
+        prefix = f"LETTROVA_VECTORS={vectors} " if vectors else ""
+        ours = median_seconds(f"{prefix}{cli} -m upper --encoding {code_page} -o out -q {name}")
+        show(f"lettrova upper {code_page}, {label}", ours)
+        print(f"  ratio to cat  {ours / cat:5.2f}   (target <= {target:.2f})")
+    ours = median_seconds(f"{cli} -m proper --encoding {code_page} -o out -q {name}")
+    show(f"lettrova proper {code_page}", ours)
+    print(f"  ratio to cat  {ours / cat:5.2f}")
+    os.remove(os.path.join(work, name))
+print()
+if os.environ.get("ENGINE_BENCH_SECTIONS") == "legacy":
+    raise SystemExit(0)
 
 ascii_path = make_file("ascii.txt", ["alpha", "Beta", "gamma", "DELTA", "epsilon", "zeta",
                                      "eta", "Theta", "iota", "kappa", "lambda", "mu"])

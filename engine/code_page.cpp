@@ -148,9 +148,19 @@ std::shared_ptr<const CodePage> CodePage::Build(const QByteArray &name, CasingLa
         } else {
             page->m_kind[byte] = Undefined;
         }
-        // The engine relies on ASCII being itself (letters, and the separators of proper case).
-        if (byte < 0x80 && page->m_code[byte] != byte) {
-            return nullptr;
+        // The engine takes bytes below 80 as ASCII: each is a character of its own, letters
+        // and the separators of proper case are themselves, and any other has no case (as
+        // the yen sign of Shift_JIS at 5C).
+        if (byte < 0x80) {
+            const std::int32_t code = page->m_code[byte];
+            const bool letter = (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z';
+            const bool keeps = letter || IsWordSeparator(char32_t(byte))
+                                   ? code == byte
+                                   : code >= 0 && UpperOf(char32_t(code)) == char32_t(code) &&
+                                         LowerOf(char32_t(code)) == char32_t(code);
+            if (!keeps) {
+                return nullptr;
+            }
         }
     }
     std::vector<std::int32_t> pairCode; // code point of each pair, -1 none, -2 longer
@@ -176,13 +186,18 @@ std::shared_ptr<const CodePage> CodePage::Build(const QByteArray &name, CasingLa
             }
         }
     }
+    // The bytes of a character's other case: -1 when it has none in the code page, kPairLonger
+    // when they are longer than two (iconv writes them while converting).
     auto mapped = [&](char32_t code, bool upper) -> std::int64_t {
         const char32_t result = upper ? UpperIn(language, code) : LowerIn(language, code);
         if (result == code) {
             return -1;
         }
         const auto at = bytesOf.find(result);
-        return at == bytesOf.end() ? -1 : std::int64_t(at->second);
+        if (at != bytesOf.end()) {
+            return std::int64_t(at->second);
+        }
+        return page->m_hasLeadBytes && codec.encode(result).size() > 2 ? kPairLonger : -1;
     };
     for (int byte = 0; byte < 256; ++byte) {
         page->m_upper[byte] = page->m_lower[byte] = static_cast<std::uint8_t>(byte);
@@ -208,6 +223,9 @@ std::shared_ptr<const CodePage> CodePage::Build(const QByteArray &name, CasingLa
                 const std::int64_t lower = mapped(char32_t(pairCode[index]), false);
                 page->m_pairUpper[index] = upper >= 0 ? std::uint32_t(upper) : kPairKeep;
                 page->m_pairLower[index] = lower >= 0 ? std::uint32_t(lower) : kPairKeep;
+            }
+            if (page->m_pairUpper[index] != kPairKeep || page->m_pairLower[index] != kPairKeep) {
+                page->m_changingLead[index >> 8] = true;
             }
         }
     }

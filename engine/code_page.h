@@ -55,6 +55,14 @@ public:
     // Bytes that are characters by themselves, mapped; every other byte maps to itself.
     const std::uint8_t *upperBytes() const { return m_upper; }
     const std::uint8_t *lowerBytes() const { return m_lower; }
+    // The whole tables, for walks that look up every byte.
+    const ByteKind *kinds() const { return m_kind; }
+    const bool *trails() const { return m_trail; }
+    // True for a lead byte that starts some character which changes (or is longer than two
+    // bytes): the characters of any other lead byte stay as they are.
+    const bool *changingLeads() const { return m_changingLead; }
+    const std::uint32_t *pairUpperTable() const { return m_pairUpper.data(); }
+    const std::uint32_t *pairLowerTable() const { return m_pairLower.data(); }
     std::uint32_t pairUpper(std::uint8_t lead, std::uint8_t trail) const {
         return m_pairUpper[lead << 8 | trail];
     }
@@ -71,6 +79,7 @@ private:
     bool m_hasLeadBytes = false;
     ByteKind m_kind[256] = {};
     bool m_trail[256] = {};
+    bool m_changingLead[256] = {};
     std::int32_t m_code[256] = {};
     std::uint8_t m_upper[256] = {};
     std::uint8_t m_lower[256] = {};

@@ -154,84 +154,103 @@ void LegacyConverter::flush() {
 qsizetype LegacyConverter::walk(const std::uint8_t *data, qsizetype size, bool atEnd) {
     const std::uint8_t *upper = m_page.upperBytes();
     const std::uint8_t *lower = m_page.lowerBytes();
+    const CodePage::ByteKind *kinds = m_page.kinds();
+    const bool *trails = m_page.trails();
+    const bool *changingLeads = m_page.changingLeads();
+    const std::uint32_t *pairUpper = m_page.pairUpperTable();
+    const std::uint32_t *pairLower = m_page.pairLowerTable();
+    const bool proper = m_mode == CaseMode::Proper;
+    const bool upperMode = m_mode == CaseMode::Upper;
     bool upperNext = m_upperNext;
-    qsizetype i = 0;
-    while (i < size) {
+    const std::uint8_t *p = data;
+    const std::uint8_t *end = data + size;
+    while (p < end) {
         if (m_buffered >= kBufferSize) {
             flush();
         }
-        char *out = m_buffer.get() + m_buffered;
-        const std::uint8_t byte = data[i];
-        if (m_page.kind(byte) != CodePage::Lead) {
-            *out = static_cast<char>((upperNext ? upper : lower)[byte]);
-            ++m_buffered;
-            ++i;
-            if (m_mode == CaseMode::Proper) {
-                upperNext = IsWordSeparator(byte);
-            } else {
-                upperNext = m_mode == CaseMode::Upper;
+        // Through the tables, no character grows: a stretch as long as the free room fits.
+        char *const outStart = m_buffer.get() + m_buffered;
+        char *out = outStart;
+        const std::uint8_t *stop = p + qMin<qsizetype>(end - p, kBufferSize - m_buffered);
+        bool slow = false; // a character the tables do not cover, or one the end cuts
+        while (p < stop) {
+            const std::uint8_t byte = *p;
+            if (kinds[byte] != CodePage::Lead) {
+                *out++ = static_cast<char>((upperNext ? upper : lower)[byte]);
+                ++p;
+                upperNext = proper ? IsWordSeparator(byte) : upperMode;
+                continue;
             }
-            continue;
-        }
-        if (i + 1 == size) { // the end cuts the character
-            if (!atEnd) {
+            if (p + 1 == end) {
+                slow = true;
                 break;
             }
-            put(reinterpret_cast<const char *>(data + i), 1);
-            ++i;
-            continue;
-        }
-        const std::uint8_t trail = data[i + 1];
-        if (!m_page.isTrail(trail)) { // a lead byte without its trail stays, alone
-            put(reinterpret_cast<const char *>(data + i), 1);
-            ++i;
-            continue;
-        }
-        const std::uint32_t entry =
-            upperNext ? m_page.pairUpper(byte, trail) : m_page.pairLower(byte, trail);
-        qsizetype length = 2;
-        if (entry == CodePage::kPairKeep) {
-            put(reinterpret_cast<const char *>(data + i), 2);
-        } else if (entry != CodePage::kPairLonger) {
-            const int newLength = static_cast<int>(entry >> CodePage::kPairLengthShift);
-            if (newLength == 2) {
-                out[0] = static_cast<char>(entry >> 8);
-                out[1] = static_cast<char>(entry);
+            const std::uint8_t trail = p[1];
+            if (!trails[trail]) { // a lead byte without its trail stays, alone
+                *out++ = static_cast<char>(byte);
+                ++p;
+            } else if (!changingLeads[byte]) { // kanji and the like: no table needed
+                out[0] = static_cast<char>(byte);
+                out[1] = static_cast<char>(trail);
+                out += 2;
+                p += 2;
             } else {
-                out[0] = static_cast<char>(entry);
-            }
-            m_buffered += newLength;
-        } else {
-            if (!m_codec) {
-                m_codec = std::make_unique<CharCodec>(m_page.name());
-            }
-            const CharCodec::Decoded decoded = m_codec->decode(data + i, size - i);
-            if (decoded.status == CharCodec::Decoded::Cut && !atEnd) {
-                break;
-            }
-            QByteArray bytes;
-            if (decoded.status == CharCodec::Decoded::Char) {
-                length = decoded.length;
-                const char32_t code = decoded.code;
-                const char32_t mapped =
-                    upperNext ? UpperIn(m_page.language(), code) : LowerIn(m_page.language(), code);
-                if (mapped != code) {
-                    bytes = m_codec->encode(mapped);
+                const std::uint32_t entry = (upperNext ? pairUpper : pairLower)[byte << 8 | trail];
+                if (entry == CodePage::kPairKeep) {
+                    out[0] = static_cast<char>(byte);
+                    out[1] = static_cast<char>(trail);
+                    out += 2;
+                } else if (entry == CodePage::kPairLonger) {
+                    slow = true;
+                    break;
+                } else if ((entry >> CodePage::kPairLengthShift) == 2) {
+                    out[0] = static_cast<char>(entry >> 8);
+                    out[1] = static_cast<char>(entry);
+                    out += 2;
+                } else {
+                    *out++ = static_cast<char>(entry);
                 }
-            } else if (decoded.status == CharCodec::Decoded::Cut) {
-                length = size - i; // cut by the end of the text: kept as it is
+                p += 2;
             }
-            if (bytes.isEmpty() || bytes.size() > kBufferSlack) {
-                put(reinterpret_cast<const char *>(data + i), length);
-            } else {
-                put(bytes.constData(), bytes.size());
-            }
+            upperNext = upperMode; // no character of more than one byte separates words
         }
-        i += length;
-        upperNext = m_mode == CaseMode::Upper; // no character of two bytes separates words
+        m_buffered += out - outStart;
+        if (!slow) {
+            continue;
+        }
+        // The end cuts a character, or it is longer than two bytes or becomes so: iconv reads
+        // and writes it whole.
+        if (!m_codec) {
+            m_codec = std::make_unique<CharCodec>(m_page.name());
+        }
+        const qsizetype left = end - p;
+        const CharCodec::Decoded decoded = m_codec->decode(p, left);
+        if (decoded.status == CharCodec::Decoded::Cut && !atEnd) {
+            break;
+        }
+        qsizetype length = 2;
+        QByteArray bytes;
+        if (decoded.status == CharCodec::Decoded::Char) {
+            length = decoded.length;
+            const char32_t code = decoded.code;
+            const char32_t mapped = upperNext ? UpperIn(m_page.language(), code)
+                                              : LowerIn(m_page.language(), code);
+            if (mapped != code) {
+                bytes = m_codec->encode(mapped);
+            }
+        } else if (decoded.status == CharCodec::Decoded::Cut || left < 2) {
+            length = left; // cut by the end of the text: kept as it is
+        }
+        if (bytes.isEmpty() || bytes.size() > kBufferSlack) {
+            put(reinterpret_cast<const char *>(p), length);
+        } else {
+            put(bytes.constData(), bytes.size());
+        }
+        p += length;
+        upperNext = upperMode;
     }
     m_upperNext = upperNext;
-    return i;
+    return p - data;
 }
 
 void ConvertUtf8InLanguage(const char *data, qsizetype size, CaseMode mode, bool upperNext,

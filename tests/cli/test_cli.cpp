@@ -143,6 +143,43 @@ private slots:
         QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))), expected);
     }
 
+    // Legacy text is read in the code page that --encoding names, else the locale's (the
+    // tests run under C.UTF-8: Windows-1252); --locale sets the casing language.
+    void encodingAndLocale_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("default 1252")
+            << QStringList{} << QByteArray("\xFF\xE9 i") << QByteArray("\x9F\xC9 I\r\n");
+        QTest::newRow("windows-1251") << QStringList{"--encoding", "windows-1251"}
+                                      << QByteArray("\xFF\xE9 i") << QByteArray("\xDF\xC9 I\r\n");
+        QTest::newRow("koi8-r") << QStringList{"--encoding=koi8-r"} << QByteArray("\xD0\xD2")
+                                << QByteArray("\xF0\xF2\r\n");
+        QTest::newRow("locale picks the code page")
+            << QStringList{"--locale", "ru_RU.UTF-8"} << QByteArray("\xFF\xE9 i")
+            << QByteArray("\xDF\xC9 I\r\n");
+        QTest::newRow("Turkish casing")
+            << QStringList{"--locale", "tr_TR"} << QByteArray("\xFD i") << QByteArray("I \xDD\r\n");
+        QTest::newRow("Turkish casing of UTF-8") << QStringList{"--locale", "tr_TR.UTF-8"}
+                                                 << QByteArray("i") << QByteArray("\xC4\xB0\r\n");
+    }
+    void encodingAndLocale() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, expected);
+        WriteFile(path(QStringLiteral("in/legacy.txt")), input);
+        const CliRun result = run(arguments + QStringList{"-q", "-o", "out", "in/legacy.txt"});
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(ReadFile(path(QStringLiteral("out/legacy.txt"))), expected);
+    }
+    void unknownEncoding() {
+        const CliRun result = run({"--encoding", "no-such-code-page", "-o", "out", "in/a.txt"});
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.contains("'no-such-code-page'"), result.err.constData());
+        QCOMPARE(outputNames(), QStringList());
+    }
+
     // A file whose reported length is 0 although it has content (as under /proc) is an empty
     // file, written anew or in place (an output with a second name).
     void zeroLengthFileWithContent() {
