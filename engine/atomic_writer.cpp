@@ -101,13 +101,13 @@ int CheckSizeLimit(qint64 size) {
 
 } // namespace
 
-AtomicWriter::AtomicWriter(const QString &path) : m_outputPath(path) {
+AtomicWriter::AtomicWriter(const QString &path, bool mayWait)
+    : m_outputPath(path), m_mayWait(mayWait) {
     const QByteArray name = QFile::encodeName(path);
     m_target = ResolveLinks(name, m_old, m_replacing);
     ReplaceGroup *group = ReplaceGroup::current();
-    if (group != nullptr && m_replacing) {
-        // A new content of this very file still waits in the group: it goes in place first.
-        group->settleBefore(m_old.st_dev, m_old.st_ino);
+    // A new content of this very file still waiting in the group goes in place first.
+    if (group != nullptr && m_replacing && group->settleBefore(m_old.st_dev, m_old.st_ino)) {
         m_target = ResolveLinks(name, m_old, m_replacing);
     }
     m_folder = FolderOf(m_target);
@@ -278,15 +278,10 @@ void AtomicWriter::commit() {
     renameOrFail();
 }
 
-// An existing file's new content reaches the disk before it replaces the old one. Within a
-// group, the write-out starts now and the group flushes and renames later; alone, it is flushed
-// here.
+// An existing file's new content reaches the disk before it replaces the old one: within a
+// group, in the group's flush before its renames; alone, here.
 void AtomicWriter::commitReplacing() {
-    if (ReplaceGroup *group = ReplaceGroup::current()) {
-        if (sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != ENOSYS &&
-            errno != ESPIPE) {
-            fail(errno);
-        }
+    if (ReplaceGroup *group = m_mayWait ? ReplaceGroup::current() : nullptr) {
         FinishedOutput output;
         output.fd = m_fd;
         output.tempName = m_tempName;

@@ -21,7 +21,9 @@ namespace lettrova {
 // file.
 class AtomicWriter {
 public:
-    explicit AtomicWriter(const QString &path);
+    // `mayWait`: a replaced output may wait for the current ReplaceGroup's flush and rename;
+    // otherwise it is in place when commit() returns.
+    explicit AtomicWriter(const QString &path, bool mayWait = true);
     ~AtomicWriter();
     AtomicWriter(const AtomicWriter &) = delete;
     AtomicWriter &operator=(const AtomicWriter &) = delete;
@@ -59,6 +61,7 @@ private:
     struct stat m_old {};
     bool m_replacing = false; // the target exists
     bool m_inPlace = false;
+    bool m_mayWait = true;
     bool m_unnamed = false; // an O_TMPFILE without a name yet
     int m_fd = -1;
     static constexpr qint64 kBufferSize = 64 * 1024;

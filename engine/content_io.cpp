@@ -19,7 +19,7 @@ FileContent ReadFileContent(const QString &path) {
 }
 
 void WriteFileContent(const QString &path, const FileContent &content) {
-    AtomicWriter writer(path);
+    AtomicWriter writer(path, false); // the caller may read the file back at once
     writer.write(content.bytes.constData(), content.bytes.size());
     writer.write("\r\n", 2);
     writer.commit();

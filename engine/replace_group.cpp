@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <set>
+#include <system_error>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,25 +52,40 @@ int Rename(FinishedOutput &output) {
     return rename(output.tempName.constData(), output.target.constData()) == 0 ? 0 : errno;
 }
 
-// Files a process may keep open for a group: a quarter of its limit, within the usual bound.
+// Files a process may keep open for a group (two groups may be open at once): an eighth of its
+// limit, within the usual bound.
 size_t MostFilesForLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return kMostFiles;
     }
-    return qBound<size_t>(1, size_t(limit.rlim_cur / 4), kMostFiles);
+    return qBound<size_t>(1, size_t(limit.rlim_cur / 8), kMostFiles);
 }
 
 } // namespace
 
 ReplaceGroup::ReplaceGroup(FailureSink onFailure)
     : m_onFailure(std::move(onFailure)), m_maxFiles(MostFilesForLimit()) {
+    try {
+        m_thread = std::thread([this] { run(); });
+        m_threaded = true;
+    } catch (const std::system_error &) {
+        // No thread to be had (a process limit): groups are put in place on the caller's own.
+    }
     m_previous = g_current.exchange(this);
 }
 
 ReplaceGroup::~ReplaceGroup() {
     g_current.store(m_previous);
     finish();
+    if (m_threaded) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
 }
 
 ReplaceGroup *ReplaceGroup::current() {
@@ -77,131 +93,193 @@ ReplaceGroup *ReplaceGroup::current() {
 }
 
 void ReplaceGroup::add(FinishedOutput output) {
-    bool full = false;
     {
-        std::lock_guard lock(m_mutex);
-        if (m_outputs.empty()) {
+        std::unique_lock lock(m_mutex);
+        if (m_filling.empty()) {
             m_oldest = std::chrono::steady_clock::now();
         }
         m_bytes += output.size;
-        m_outputs.push_back(std::move(output));
-        full = m_outputs.size() >= m_maxFiles || m_bytes >= kMostBytes;
+        m_filling.push_back(std::move(output));
+        if (m_filling.size() >= m_maxFiles || m_bytes >= kMostBytes ||
+            std::chrono::steady_clock::now() - m_oldest >= kLongestWait) {
+            sendOff(lock);
+        }
     }
-    if (full) {
-        finish();
-    } else {
-        finishIfDue();
-    }
+    deliverFailures();
 }
 
 void ReplaceGroup::finishIfDue() {
-    bool due = false;
     {
-        std::lock_guard lock(m_mutex);
-        due = !m_outputs.empty() && std::chrono::steady_clock::now() - m_oldest >= kLongestWait;
+        std::unique_lock lock(m_mutex);
+        if (!m_filling.empty() && std::chrono::steady_clock::now() - m_oldest >= kLongestWait) {
+            sendOff(lock);
+        }
     }
-    if (due) {
-        finish();
-    }
+    deliverFailures();
 }
 
-bool ReplaceGroup::holds(dev_t device, ino_t inode) {
-    std::lock_guard lock(m_mutex);
-    for (const FinishedOutput &output : m_outputs) {
+void ReplaceGroup::finish() {
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_filling.empty()) {
+            sendOff(lock);
+        }
+        waitIdle(lock);
+    }
+    deliverFailures();
+}
+
+bool ReplaceGroup::holds(dev_t device, ino_t inode) const {
+    for (const FinishedOutput &output : m_filling) {
         if (output.device == device && output.inode == inode) {
+            return true;
+        }
+    }
+    for (const auto &[inFlightDevice, inFlightInode] : m_inFlightFiles) {
+        if (inFlightDevice == device && inFlightInode == inode) {
             return true;
         }
     }
     return false;
 }
 
-void ReplaceGroup::settleBefore(dev_t device, ino_t inode) {
-    if (holds(device, inode)) {
-        finish();
-    }
-}
-
-void ReplaceGroup::settleBefore(const QString &path) {
+bool ReplaceGroup::settleBefore(dev_t device, ino_t inode) {
+    bool held = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_outputs.empty()) {
-            return;
+        held = holds(device, inode);
+    }
+    if (held) {
+        finish();
+    }
+    return held;
+}
+
+bool ReplaceGroup::settleBefore(const QString &path) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_filling.empty() && !m_busy) {
+            return false;
         }
     }
     struct stat status;
-    if (stat(QFile::encodeName(path).constData(), &status) == 0) {
-        settleBefore(status.st_dev, status.st_ino);
+    return stat(QFile::encodeName(path).constData(), &status) == 0 &&
+           settleBefore(status.st_dev, status.st_ino);
+}
+
+void ReplaceGroup::sendOff(std::unique_lock<std::mutex> &lock) {
+    waitIdle(lock); // one group in flight at a time
+    Outputs outputs = std::move(m_filling);
+    m_filling.clear();
+    m_bytes = 0;
+    if (!m_threaded) {
+        std::vector<Failed> failures = PutInPlace(outputs);
+        m_failures.insert(m_failures.end(), failures.begin(), failures.end());
+        return;
+    }
+    m_inFlightFiles.clear();
+    for (const FinishedOutput &output : outputs) {
+        m_inFlightFiles.emplace_back(output.device, output.inode);
+    }
+    m_inFlight = std::move(outputs);
+    m_busy = true;
+    m_changed.notify_all();
+}
+
+void ReplaceGroup::waitIdle(std::unique_lock<std::mutex> &lock) {
+    m_changed.wait(lock, [this] { return !m_busy; });
+}
+
+void ReplaceGroup::deliverFailures() {
+    std::vector<Failed> failures;
+    {
+        std::lock_guard lock(m_mutex);
+        failures.swap(m_failures);
+    }
+    if (m_onFailure) {
+        for (const Failed &failed : failures) {
+            m_onFailure(failed.outputPath, failed.description);
+        }
     }
 }
 
-void ReplaceGroup::finish() {
-    std::vector<std::pair<QString, QString>> failures;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_outputs.empty()) {
-            return;
+void ReplaceGroup::run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_busy || m_stop; });
+        if (!m_busy) {
+            return; // stopped, nothing in flight
         }
-        std::vector<int> errors(m_outputs.size(), 0);
-        // Wait for each file's own write-out (started when it was finished)...
-        for (size_t i = 0; i < m_outputs.size(); ++i) {
-            if (sync_file_range(m_outputs[i].fd, 0, 0,
-                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                    SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+        Outputs outputs = std::move(m_inFlight);
+        m_inFlight.clear();
+        lock.unlock();
+        std::vector<Failed> failures = PutInPlace(outputs);
+        lock.lock();
+        m_failures.insert(m_failures.end(), failures.begin(), failures.end());
+        m_inFlightFiles.clear();
+        m_busy = false;
+        m_changed.notify_all();
+    }
+}
+
+std::vector<ReplaceGroup::Failed> ReplaceGroup::PutInPlace(Outputs &outputs) {
+    std::vector<Failed> failures;
+    std::vector<int> errors(outputs.size(), 0);
+    // Start every file's write-out, then wait for each...
+    for (int pass = 0; pass < 2; ++pass) {
+        const unsigned flags = pass == 0 ? SYNC_FILE_RANGE_WRITE
+                                         : SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                               SYNC_FILE_RANGE_WAIT_AFTER;
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            if (errors[i] == 0 && sync_file_range(outputs[i].fd, 0, 0, flags) != 0 &&
                 errno != ENOSYS && errno != ESPIPE) {
                 errors[i] = errno;
             }
         }
-        // ...then one full flush per filesystem, through a fresh unnamed file in the first
-        // output's folder: it was created after every block map of the group, so its journal
-        // commit carries them all, and the disk's write cache is emptied once for the group.
-        // Where no such file can be made, each output is flushed on its own.
-        std::set<dev_t> flushed;
-        for (size_t i = 0; i < m_outputs.size(); ++i) {
-            const dev_t device = m_outputs[i].device;
-            if (errors[i] != 0 || flushed.count(device) != 0) {
+    }
+    // ...then one full flush per filesystem, through a fresh unnamed file in the first output's
+    // folder: it was created after every block map of the group, so its journal commit carries
+    // them all, and the disk's write cache is emptied once for the group. Where no such file can
+    // be made, each output is flushed on its own.
+    std::set<dev_t> flushed;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const dev_t device = outputs[i].device;
+        if (errors[i] != 0 || flushed.count(device) != 0) {
+            continue;
+        }
+        flushed.insert(device);
+        const int marker = open(FolderOf(outputs[i].target).constData(),
+                                O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        const int error = marker >= 0 && fsync(marker) != 0 ? errno : 0;
+        if (marker >= 0) {
+            close(marker);
+        }
+        for (size_t j = i; j < outputs.size(); ++j) {
+            if (outputs[j].device != device || errors[j] != 0) {
                 continue;
             }
-            flushed.insert(device);
-            const int marker =
-                open(FolderOf(m_outputs[i].target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                     0600);
-            const int error = marker >= 0 && fsync(marker) != 0 ? errno : 0;
-            if (marker >= 0) {
-                close(marker);
+            if (marker < 0 && fsync(outputs[j].fd) != 0) {
+                errors[j] = errno;
+            } else if (error != 0) {
+                errors[j] = error; // a failed flush fails every file it was for
             }
-            for (size_t j = i; j < m_outputs.size(); ++j) {
-                if (m_outputs[j].device != device || errors[j] != 0) {
-                    continue;
-                }
-                if (marker < 0 && fsync(m_outputs[j].fd) != 0) {
-                    errors[j] = errno;
-                } else if (error != 0) {
-                    errors[j] = error; // a failed flush fails every file it was for
-                }
-            }
-        }
-        // Only now does any replaced file change.
-        for (size_t i = 0; i < m_outputs.size(); ++i) {
-            FinishedOutput &output = m_outputs[i];
-            if (errors[i] == 0) {
-                errors[i] = Rename(output);
-            }
-            if (errors[i] != 0) {
-                if (!output.tempName.isEmpty()) {
-                    unlink(output.tempName.constData());
-                }
-                failures.emplace_back(output.outputPath, SystemErrorText(errors[i]));
-            }
-            close(output.fd);
-        }
-        m_outputs.clear();
-        m_bytes = 0;
-    }
-    for (const auto &[outputPath, description] : failures) {
-        if (m_onFailure) {
-            m_onFailure(outputPath, description);
         }
     }
+    // Only now does any replaced file change.
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        FinishedOutput &output = outputs[i];
+        if (errors[i] == 0) {
+            errors[i] = Rename(output);
+        }
+        if (errors[i] != 0) {
+            if (!output.tempName.isEmpty()) {
+                unlink(output.tempName.constData());
+            }
+            failures.push_back({output.outputPath, SystemErrorText(errors[i])});
+        }
+        close(output.fd);
+    }
+    return failures;
 }
 
 } // namespace lettrova

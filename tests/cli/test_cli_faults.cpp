@@ -192,6 +192,24 @@ private slots:
         QCOMPARE(NamesIn(disk), namesBefore);
     }
 
+    // A rewrite in place that fails after its first old bytes changed (a disk failing midway):
+    // the old content is put back from the kept copy, which is then removed.
+    void failedRewriteInPlaceRestoresOldContent() {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+        const QByteArray old = QByteArray("old text, ").repeated(10000);
+        WriteFile(path(QStringLiteral("out/text.txt")), old);
+        QCOMPARE(::link(QFile::encodeName(path(QStringLiteral("out/text.txt"))).constData(),
+                        QFile::encodeName(path(QStringLiteral("second.txt"))).constData()),
+                 0);
+        const QStringList namesBefore = NamesIn(path(QStringLiteral("out")));
+        const CliRun result = run({"-o", "out", "out/text.txt"}, false,
+                                  QStringLiteral(PWRITE_FAILS_MIDWAY_PATH));
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, QByteArray("lettrova-cli: out/text.txt: Input/output error\n"));
+        QCOMPARE(ReadFile(path(QStringLiteral("second.txt"))), old);
+        QCOMPARE(NamesIn(path(QStringLiteral("out"))), namesBefore);
+    }
+
     // Under a file-size limit, the file that passes it fails with "File too large" and the run
     // goes on (SIGXFSZ would end it): a replaced output, one rewritten in place, and a small one.
     void sizeLimitFailsOneFile() {
@@ -385,6 +403,19 @@ private slots:
         QCOMPARE(run({"-o", "out", "in/a.txt"}).exitCode, 0);
         QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))), QByteArray("NEW TEXT\r\n"));
         QCOMPARE(NamesIn(path(QStringLiteral("out"))), namesBefore);
+    }
+
+    // Replaced outputs wait in a group for one flush before their renames; a later file of the
+    // same run that reads or writes one of them must still see its new content.
+    void aRunSeesItsOwnWaitingOutputs() {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("in"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+        WriteFile(path(QStringLiteral("in/a.txt")), "new text");
+        WriteFile(path(QStringLiteral("out/a.txt")), "old text");
+        const CliRun result = run({"-o", "out", "in/a.txt", "out/a.txt"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))), QByteArray("NEW TEXT\r\n\r\n"));
+        QCOMPARE(NamesIn(path(QStringLiteral("out"))), QStringList{QStringLiteral("a.txt")});
     }
 
     // A run as an ordinary user into a folder it may not write: an existing output it may

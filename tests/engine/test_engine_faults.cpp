@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,24 +83,34 @@ private slots:
     void sizeLimitKeepsOldFile_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("limit");
-        QTest::newRow("small output") << QByteArray("small text, ").repeated(250) << 1000;
+        QTest::addColumn<bool>("hardLinked"); // rewritten in place
+        QTest::newRow("small output") << QByteArray("small text, ").repeated(250) << 1000 << false;
         QTest::newRow("write above 16 KiB")
-            << QByteArray("larger text ").repeated(6000) << 20 * 1024;
+            << QByteArray("larger text ").repeated(6000) << 20 * 1024 << false;
         QTest::newRow("utf-8 text")
-            << QByteArray("gro\xC3\x9F \xCE\xB1\xCE\xB2 ").repeated(5000) << 20 * 1024;
-        QTest::newRow("windows-1252 text") << QByteArray("caf\xE9 ").repeated(10000) << 20 * 1024;
+            << QByteArray("gro\xC3\x9F \xCE\xB1\xCE\xB2 ").repeated(5000) << 20 * 1024 << false;
+        QTest::newRow("windows-1252 text") << QByteArray("caf\xE9 ").repeated(10000) << 20 * 1024 << false;
         // Above a megabyte, a second thread writes; its failure must reach the caller.
-        QTest::newRow("large text") << QByteArray("larger text ").repeated(200000) << (1 << 20);
+        QTest::newRow("large text") << QByteArray("larger text ").repeated(200000) << (1 << 20) << false;
         QTest::newRow("large text, windows-1252 after the limit")
             << QByteArray("ascii ").repeated(250000) + QByteArray("caf\xE9 ").repeated(200000)
-            << (2 << 20);
+            << (2 << 20) << false;
         QTest::newRow("utf-16 text")
-            << QByteArray("\xFF\xFE") + QByteArray("a\0", 2).repeated(20000) << 10 * 1024;
+            << QByteArray("\xFF\xFE") + QByteArray("a\0", 2).repeated(20000) << 10 * 1024 << false;
+        QTest::newRow("in place, small output")
+            << QByteArray("small text, ").repeated(250) << 1000 << true;
+        QTest::newRow("in place, limit between the old and the new size")
+            << QByteArray("larger text ").repeated(6000) << 72001 << true;
     }
     void sizeLimitKeepsOldFile() {
         QFETCH(QByteArray, content);
         QFETCH(int, limit);
+        QFETCH(bool, hardLinked);
         QVERIFY(WriteBytes(path("text.txt"), content));
+        if (hardLinked) {
+            QCOMPARE(link(Name(path("text.txt")).constData(), Name(path("second.txt")).constData()),
+                     0);
+        }
         const QStringList namesBefore = NamesIn(m_dir.path());
         const int outcome = ConvertInChild(
             [limit] {
@@ -117,22 +128,31 @@ private slots:
         QTest::addColumn<int>("fileMode");
         QTest::addColumn<int>("folderMode");
         QTest::addColumn<bool>("sameInput"); // convert the file onto itself
+        QTest::addColumn<bool>("ownFile");   // the file belongs to the user converting
         QTest::addColumn<int>("outcome");
         QTest::addColumn<bool>("changed");
         // A folder we may not write: a writable file is rewritten in place.
         QTest::newRow("writable file in a closed folder")
-            << 0666 << 0755 << false << int(kConverted) << true;
+            << 0666 << 0755 << false << false << int(kConverted) << true;
         QTest::newRow("itself, writable file in a closed folder")
-            << 0666 << 0755 << true << int(kConverted) << true;
+            << 0666 << 0755 << true << false << int(kConverted) << true;
         QTest::newRow("read-only file in a closed folder")
-            << 0644 << 0755 << false << int(kFailedAsExpected) << false;
+            << 0644 << 0755 << false << false << int(kFailedAsExpected) << false;
         QTest::newRow("unreadable input")
-            << 0600 << 0777 << true << int(kFailedAsExpected) << false;
+            << 0600 << 0777 << true << false << int(kFailedAsExpected) << false;
+        // A file the user may not write is not replaced, though the folder would allow it.
+        QTest::newRow("another user's file in a shared folder")
+            << 0644 << 0777 << false << false << int(kFailedAsExpected) << false;
+        QTest::newRow("another user's file in a shared sticky folder")
+            << 0644 << 01777 << false << false << int(kFailedAsExpected) << false;
+        QTest::newRow("read-only file of one's own")
+            << 0444 << 0777 << false << true << int(kFailedAsExpected) << false;
     }
     void permissions() {
         QFETCH(int, fileMode);
         QFETCH(int, folderMode);
         QFETCH(bool, sameInput);
+        QFETCH(bool, ownFile);
         QFETCH(int, outcome);
         QFETCH(bool, changed);
         const QByteArray old = QByteArray("old text ").repeated(50000);
@@ -141,6 +161,9 @@ private slots:
         QVERIFY(WriteBytes(target, old));
         QVERIFY(WriteBytes(path("in.txt"), "new text"));
         QCOMPARE(chmod(Name(target).constData(), mode_t(fileMode)), 0);
+        if (ownFile) {
+            QCOMPARE(chown(Name(target).constData(), 65534, 65534), 0);
+        }
         QCOMPARE(chmod(Name(path("in.txt")).constData(), 0644), 0);
         QCOMPARE(chmod(Name(path("closed")).constData(), mode_t(folderMode)), 0);
         struct stat before;
@@ -155,6 +178,11 @@ private slots:
         QCOMPARE(stat(Name(target).constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(NamesIn(path("closed")), QStringList{"out.txt"});
+        // The copy kept during an in-place rewrite (in /var/tmp: the folder is closed) is gone.
+        const QString kept = QStringLiteral("/var/tmp/lettrova-65534-%1-%2.old")
+                                 .arg(quint64(before.st_dev))
+                                 .arg(quint64(before.st_ino));
+        QVERIFY(!QFile::exists(kept));
     }
 
     // An ordinary user's outputs, new or replacing a file, come out whole with no temporary
@@ -202,6 +230,210 @@ private slots:
                  int(kConverted));
         QCOMPARE(ReadBytes(path("open/out.txt")), ConvertFileBytes(text, CaseMode::Upper));
         QCOMPARE(NamesIn(path("open")), QStringList{"out.txt"});
+    }
+
+    // A member of the file's group who is not its owner: the owner cannot be kept, the group
+    // must be, or the team loses access and the member's own group gains it.
+    void groupKeptByAMemberOfIt() {
+        QVERIFY(QDir(m_dir.path()).mkdir("team"));
+        QCOMPARE(chmod(Name(path("team")).constData(), 0777), 0);
+        QVERIFY(WriteBytes(path("in.txt"), "new text"));
+        QCOMPARE(chmod(Name(path("in.txt")).constData(), 0644), 0);
+        const QString target = path("team/out.txt");
+        QVERIFY(WriteBytes(target, "old text"));
+        QCOMPARE(chown(Name(target).constData(), 0, 100), 0);
+        QCOMPARE(chmod(Name(target).constData(), 0664), 0);
+        const auto asMember = [] {
+            const gid_t team = 100;
+            if (setgroups(1, &team) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                setresuid(65534, 65534, 65534) != 0) {
+                _exit(6);
+            }
+        };
+        QCOMPARE(ConvertInChild(asMember, path("in.txt"), target, QString()), int(kConverted));
+        QCOMPARE(ReadBytes(target), QByteArray("NEW TEXT\r\n"));
+        struct stat after;
+        QCOMPARE(stat(Name(target).constData(), &after), 0);
+        QCOMPARE(after.st_gid, gid_t(100));
+        QCOMPARE(after.st_mode & 07777, mode_t(0664));
+    }
+
+    // A replaced file keeps its access list (here: the owning group denied, one user allowed)
+    // and its user.* extended attributes, where the filesystem has them.
+    void accessListAndAttributesKept() {
+        const QString target = path("out.txt");
+        QVERIFY(WriteBytes(path("in.txt"), "new text"));
+        QVERIFY(WriteBytes(target, "old text"));
+        QCOMPARE(chmod(Name(target).constData(), 0640), 0);
+        if (setxattr(Name(target).constData(), "user.note", "kept", 4, 0) != 0) {
+            QSKIP("no user extended attributes on this filesystem");
+        }
+        // Owner rw, user 65534 r, owning group nothing, mask r, others nothing.
+        QByteArray acl;
+        const auto add32 = [&acl](quint32 value) {
+            acl.append(reinterpret_cast<const char *>(&value), 4);
+        };
+        const auto entry = [&](quint16 tag, quint16 permissions, quint32 id) {
+            acl.append(reinterpret_cast<const char *>(&tag), 2);
+            acl.append(reinterpret_cast<const char *>(&permissions), 2);
+            add32(id);
+        };
+        add32(2);
+        entry(0x01, 6, 0xFFFFFFFF);
+        entry(0x02, 4, 65534);
+        entry(0x04, 0, 0xFFFFFFFF);
+        entry(0x10, 4, 0xFFFFFFFF);
+        entry(0x20, 0, 0xFFFFFFFF);
+        if (setxattr(Name(target).constData(), "system.posix_acl_access", acl.constData(),
+                     size_t(acl.size()), 0) != 0) {
+            QSKIP("no access lists on this filesystem");
+        }
+        const auto attribute = [&](const char *name) {
+            char value[256];
+            const ssize_t size = getxattr(Name(target).constData(), name, value, sizeof value);
+            return size < 0 ? QByteArray("<none>") : QByteArray(value, int(size));
+        };
+        const QByteArray aclBefore = attribute("system.posix_acl_access");
+        struct stat before;
+        QCOMPARE(stat(Name(target).constData(), &before), 0);
+
+        ConvertFile(CaseMode::Upper, path("in.txt"), target);
+        QCOMPARE(ReadBytes(target), QByteArray("NEW TEXT\r\n"));
+        struct stat after;
+        QCOMPARE(stat(Name(target).constData(), &after), 0);
+        QVERIFY(after.st_ino != before.st_ino); // replaced, not rewritten
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(attribute("system.posix_acl_access"), aclBefore);
+        QCOMPARE(attribute("user.note"), QByteArray("kept"));
+    }
+
+    // An output path through a link in a shared sticky folder: followed only where the link's
+    // owner is the folder's owner or the user converting, as the kernel's own rule for links
+    // there (protected_symlinks) would decide. Otherwise another user's link could make this
+    // run replace a private file of its choosing.
+    void linksInSharedFolders_data() {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("folderOwner");
+        QTest::addColumn<int>("linkOwner");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("another user's link, shared sticky folder")
+            << 01777 << 0 << 65534 << false;
+        QTest::newRow("own link, shared sticky folder") << 01777 << 0 << 0 << true;
+        QTest::newRow("the folder owner's link, shared sticky folder")
+            << 01777 << 65534 << 65534 << true;
+        QTest::newRow("another user's link, shared folder without the sticky bit")
+            << 0777 << 0 << 65534 << true;
+        QTest::newRow("another user's link, sticky folder only its owner may write")
+            << 01755 << 0 << 65534 << true;
+    }
+    void linksInSharedFolders() {
+        QFETCH(int, folderMode);
+        QFETCH(int, folderOwner);
+        QFETCH(int, linkOwner);
+        QFETCH(bool, followed);
+        QVERIFY(QDir(m_dir.path()).mkdir("shared"));
+        QVERIFY(WriteBytes(path("private.txt"), "secret"));
+        QCOMPARE(chmod(Name(path("private.txt")).constData(), 0600), 0);
+        QVERIFY(WriteBytes(path("in.txt"), "new text"));
+        QCOMPARE(symlink(Name(path("private.txt")).constData(),
+                         Name(path("shared/out.txt")).constData()),
+                 0);
+        QCOMPARE(lchown(Name(path("shared/out.txt")).constData(), uid_t(linkOwner),
+                        gid_t(linkOwner)),
+                 0);
+        QCOMPARE(chown(Name(path("shared")).constData(), uid_t(folderOwner), gid_t(folderOwner)),
+                 0);
+        QCOMPARE(chmod(Name(path("shared")).constData(), mode_t(folderMode)), 0);
+        QString failure;
+        try {
+            ConvertFile(CaseMode::Upper, path("in.txt"), path("shared/out.txt"));
+        } catch (const Failure &caught) {
+            failure = caught.description();
+        }
+        QCOMPARE(failure, followed ? QString() : QStringLiteral("Permission denied"));
+        QCOMPARE(ReadBytes(path("private.txt")),
+                 followed ? QByteArray("NEW TEXT\r\n") : QByteArray("secret"));
+    }
+
+    // Temporary files left by ended runs (a kill, a power cut) are removed by the next run into
+    // their folder; those it cannot prove dead stay: a live process's, and older forms.
+    void leftoversOfEndedRunsRemoved() {
+        QVERIFY(QDir(m_dir.path()).mkdir("leftovers"));
+        QFile bootId(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        if (!bootId.open(QIODevice::ReadOnly)) {
+            QSKIP("no boot id here");
+        }
+        const QByteArray boot = bootId.readLine().trimmed().replace('-', "").left(12);
+        const pid_t ended = fork();
+        if (ended == 0) {
+            _exit(0);
+        }
+        waitpid(ended, nullptr, 0);
+        const QByteArray earlierBoot = boot == "000000000001" ? "000000000002" : "000000000001";
+        const QStringList dead{".lettrova-" + earlierBoot + "-4242-abc.tmp",
+                               ".lettrova-" + boot + '-' + QByteArray::number(ended) + "-def.tmp"};
+        const QStringList alive{".lettrova-" + boot + '-' + QByteArray::number(getpid()) +
+                                    "-ghi.tmp",
+                                ".lettrova-k3j2h1", ".lettrova-1a2b3c4d.tmp"};
+        for (const QString &name : dead + alive) {
+            QVERIFY(WriteBytes(path("leftovers/") + name, "left over"));
+        }
+        QVERIFY(WriteBytes(path("in.txt"), "new text"));
+        QCOMPARE(ConvertInChild([] {}, path("in.txt"), path("leftovers/a.txt"), QString()),
+                 int(kConverted));
+        QStringList expected = alive + QStringList{"a.txt"};
+        expected.sort();
+        QStringList left = NamesIn(path("leftovers"));
+        left.sort();
+        QCOMPARE(left, expected);
+    }
+
+    // A file with two names, rewritten in place and killed at random moments: each name holds
+    // the old content or the new one, or the old content is whole in the copy kept beside it,
+    // which the next run over the file reports (and leaves the file alone).
+    void killedInPlaceRewriteKeepsOldContent() {
+        const QByteArray old = QByteArray("Some text to keep, ").repeated(800000); // 15 MB
+        const QString target = path("text.txt");
+        const QString kept = path(".text.txt.lettrova-old");
+        QVERIFY(WriteBytes(target, old));
+        QCOMPARE(link(Name(target).constData(), Name(path("second.txt")).constData()), 0);
+        QRandomGenerator random(11);
+        int keptCopies = 0;
+        for (int round = 0; round < 6; ++round) {
+            const QByteArray before = ReadBytes(target);
+            const QByteArray converted = ConvertFileBytes(before, CaseMode::Upper);
+            const pid_t child = fork();
+            if (child == 0) {
+                try {
+                    ConvertFile(CaseMode::Upper, path("text.txt"), path("text.txt"));
+                } catch (...) {
+                    _exit(1);
+                }
+                _exit(0);
+            }
+            usleep(useconds_t(random.bounded(250000)));
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            const QByteArray now = ReadBytes(path("second.txt"));
+            QCOMPARE(ReadBytes(target), now);
+            if (QFile::exists(kept)) {
+                ++keptCopies;
+                QCOMPARE(ReadBytes(kept), before);
+                const QString reported =
+                    QStringLiteral("An interrupted rewrite kept the old content in %1; "
+                                   "restore or remove it first")
+                        .arg(kept);
+                QCOMPARE(ConvertInChild([] {}, target, target, reported), int(kFailedAsExpected));
+                QCOMPARE(ReadBytes(target), now);
+                QVERIFY(WriteBytes(target, before)); // the user restores it
+                QVERIFY(QFile::remove(kept));
+            } else {
+                QVERIFY2(now == before || now == converted,
+                         qPrintable(QString::number(now.size())));
+            }
+            QCOMPARE(NamesIn(m_dir.path()), (QStringList{"second.txt", "text.txt"}));
+        }
+        qInfo("kills that left the old content in a kept copy: %d of 6", keptCopies);
     }
 
     // A conversion killed at any moment leaves the output whole: old or new.

@@ -193,6 +193,30 @@ private slots:
         QCOMPARE(found, expected);
     }
 
+    // Links that fan out, each folder holding two links to the next, reach the last folder by
+    // 2^31 paths: each real folder is entered once, later paths to it are left out, and each
+    // file comes once (the walk used to take minutes and gigabytes here).
+    void linksThatFanOut() {
+        QTemporaryDir chain;
+        QVERIFY(chain.isValid());
+        constexpr int kDepth = 31;
+        for (int i = 0; i < kDepth; ++i) {
+            const QString folder = chain.path() + QStringLiteral("/d%1").arg(i);
+            QVERIFY(MakeFolder(folder));
+            QVERIFY(MakeFile(folder + QStringLiteral("/f.txt")));
+            if (i > 0) {
+                const QString previous = chain.path() + QStringLiteral("/d%1").arg(i - 1);
+                QVERIFY(MakeLink(folder, previous + QStringLiteral("/a")));
+                QVERIFY(MakeLink(folder, previous + QStringLiteral("/b")));
+            }
+        }
+        RecordingReporter reporter;
+        QStringList folders{chain.path() + QStringLiteral("/d0/")};
+        GetSubDirectories2016(folders, true, reporter);
+        QCOMPARE(folders.size(), kDepth);
+        QCOMPARE(TreeFiles(chain.path() + QStringLiteral("/d0")).size(), kDepth);
+    }
+
     // A name whose bytes are not UTF-8 cannot be named again from a QString: such files and
     // folders are skipped, never turned into U+FFFD paths.
     void namesThatAreNotUtf8() {
