@@ -182,21 +182,15 @@ int RunList(const std::vector<CliItem> &list, const CliOptions &options, bool sh
         outputs.push_back(OutputPathOf(item, options));
     }
     const int workers = qMin(WorkerCount(options), count);
-    std::vector<std::vector<int>> dependencies;
-    if (workers > 1) {
-        std::vector<ItemPaths> paths;
-        paths.reserve(list.size());
-        for (int index = 0; index < count; ++index) {
-            ItemPaths item{{list[static_cast<size_t>(index)].input},
-                           {outputs[static_cast<size_t>(index)]}};
-            if (!settings.backupSuffix.isEmpty()) {
-                item.writes.push_back(list[static_cast<size_t>(index)].input +
-                                      settings.backupSuffix);
-            }
-            paths.push_back(std::move(item));
+    // What each item reads and writes, for the order between workers.
+    const auto pathsOf = [&](int index) {
+        ItemPaths item{{list[static_cast<size_t>(index)].input},
+                       {outputs[static_cast<size_t>(index)]}};
+        if (!settings.backupSuffix.isEmpty()) {
+            item.writes.push_back(list[static_cast<size_t>(index)].input + settings.backupSuffix);
         }
-        dependencies = OrderDependencies(paths);
-    }
+        return item;
+    };
 
     const qsizetype treeRoot = ArgumentBytes(options.outputFolder).size();
     RunReport report(count, showProgress);
@@ -215,7 +209,7 @@ int RunList(const std::vector<CliItem> &list, const CliOptions &options, bool sh
         report.lateLine(index >= 0 ? list[static_cast<size_t>(index)].input : outputPath.toUtf8(),
                         description);
     });
-    RunScheduled(count, workers, dependencies, [&](int index) {
+    RunScheduled(count, workers, pathsOf, [&](int index) {
         const CliItem &item = list[static_cast<size_t>(index)];
         const QByteArray &output = outputs[static_cast<size_t>(index)];
         report.started(index, item.input);

@@ -65,49 +65,56 @@ private:
 
 } // namespace
 
-std::vector<std::vector<int>> OrderDependencies(const std::vector<ItemPaths> &items) {
+struct RunOrder::State {
     PathIdentity identity;
     std::unordered_map<std::string, int> lastWriter;
     std::unordered_map<std::string, std::vector<int>> readersSince; // since the last write
-    std::vector<std::vector<int>> dependencies(items.size());
     std::vector<std::string> reads;
     std::vector<std::string> writes;
-    for (int index = 0; index < static_cast<int>(items.size()); ++index) {
-        std::vector<int> &mine = dependencies[static_cast<size_t>(index)];
-        reads.clear();
-        writes.clear();
-        for (const QByteArray &path : items[static_cast<size_t>(index)].reads) {
-            reads.push_back(identity.of(path));
-            if (const auto writer = lastWriter.find(reads.back()); writer != lastWriter.end()) {
-                mine.push_back(writer->second);
-            }
+};
+
+RunOrder::RunOrder() : m_state(std::make_unique<State>()) {}
+RunOrder::~RunOrder() = default;
+
+std::vector<int> RunOrder::add(const ItemPaths &item) {
+    State &state = *m_state;
+    const int index = m_count++;
+    std::vector<int> mine;
+    state.reads.clear();
+    state.writes.clear();
+    for (const QByteArray &path : item.reads) {
+        state.reads.push_back(state.identity.of(path));
+        if (const auto writer = state.lastWriter.find(state.reads.back());
+            writer != state.lastWriter.end()) {
+            mine.push_back(writer->second);
         }
-        for (const QByteArray &path : items[static_cast<size_t>(index)].writes) {
-            writes.push_back(identity.of(path));
-            if (const auto writer = lastWriter.find(writes.back()); writer != lastWriter.end()) {
-                mine.push_back(writer->second);
-            }
-            if (const auto readers = readersSince.find(writes.back());
-                readers != readersSince.end()) {
-                for (int reader : readers->second) {
-                    if (reader != index) {
-                        mine.push_back(reader);
-                    }
+    }
+    for (const QByteArray &path : item.writes) {
+        state.writes.push_back(state.identity.of(path));
+        if (const auto writer = state.lastWriter.find(state.writes.back());
+            writer != state.lastWriter.end()) {
+            mine.push_back(writer->second);
+        }
+        if (const auto readers = state.readersSince.find(state.writes.back());
+            readers != state.readersSince.end()) {
+            for (int reader : readers->second) {
+                if (reader != index) {
+                    mine.push_back(reader);
                 }
             }
         }
-        for (std::string &path : reads) {
-            readersSince[std::move(path)].push_back(index);
-        }
-        for (std::string &path : writes) {
-            readersSince.erase(path);
-            lastWriter[std::move(path)] = index;
-        }
     }
-    return dependencies;
+    for (std::string &path : state.reads) {
+        state.readersSince[std::move(path)].push_back(index);
+    }
+    for (std::string &path : state.writes) {
+        state.readersSince.erase(path);
+        state.lastWriter[std::move(path)] = index;
+    }
+    return mine;
 }
 
-void RunScheduled(int count, int workers, const std::vector<std::vector<int>> &dependencies,
+void RunScheduled(int count, int workers, const std::function<ItemPaths(int)> &pathsOf,
                   const std::function<void(int)> &work) {
     if (workers <= 1 || count <= 1) {
         for (int index = 0; index < count; ++index) {
@@ -116,8 +123,10 @@ void RunScheduled(int count, int workers, const std::vector<std::vector<int>> &d
         return;
     }
     std::mutex mutex;
-    std::condition_variable finished;
+    std::condition_variable changed;
+    std::vector<std::vector<int>> dependencies(static_cast<size_t>(count));
     std::vector<char> done(static_cast<size_t>(count), 0);
+    int known = 0; // items whose dependencies are worked out
     int next = 0;
     // The earliest unfinished item has only finished items before it to wait for, so some
     // worker can always go on.
@@ -125,7 +134,10 @@ void RunScheduled(int count, int workers, const std::vector<std::vector<int>> &d
         std::unique_lock lock(mutex);
         while (next < count) {
             const int index = next++;
-            finished.wait(lock, [&] {
+            changed.wait(lock, [&] {
+                if (index >= known) {
+                    return false;
+                }
                 for (int before : dependencies[static_cast<size_t>(index)]) {
                     if (!done[static_cast<size_t>(before)]) {
                         return false;
@@ -137,18 +149,41 @@ void RunScheduled(int count, int workers, const std::vector<std::vector<int>> &d
             work(index);
             lock.lock();
             done[static_cast<size_t>(index)] = 1;
-            finished.notify_all();
+            changed.notify_all();
         }
     };
     std::vector<std::thread> threads;
-    for (int i = 1; i < qMin(workers, count); ++i) {
+    for (int i = 0; i < qMin(workers, count); ++i) {
         try {
             threads.emplace_back(loop);
         } catch (const std::system_error &) {
-            break; // the threads already started and the caller's do the work
+            break; // the threads already started do the work
         }
     }
-    loop();
+    // Handed over in batches, so the workers are woken a few hundred times, not once per item.
+    RunOrder order;
+    constexpr int kBatch = 64;
+    std::vector<std::vector<int>> batch;
+    for (int index = 0; index < count;) {
+        batch.clear();
+        const int end = qMin(count, index + kBatch);
+        for (int item = index; item < end; ++item) {
+            batch.push_back(order.add(pathsOf(item)));
+        }
+        {
+            const std::lock_guard lock(mutex);
+            for (int item = index; item < end; ++item) {
+                dependencies[static_cast<size_t>(item)] =
+                    std::move(batch[static_cast<size_t>(item - index)]);
+            }
+            known = end;
+        }
+        changed.notify_all();
+        index = end;
+    }
+    if (threads.empty()) {
+        loop(); // no thread could be started: the caller works alone
+    }
     for (std::thread &thread : threads) {
         thread.join();
     }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace lettrova::cli {
@@ -13,17 +14,32 @@ struct ItemPaths {
     std::vector<QByteArray> writes;
 };
 
-// For each item, the earlier items it must wait for so that running the items side by side
-// gives what running them one after the other gives: a path is read only after the last
-// earlier item that writes it has finished, and written only after every earlier item that
-// reads or writes it has. Paths are compared by the file they name (folders and symbolic links
-// resolved).
-std::vector<std::vector<int>> OrderDependencies(const std::vector<ItemPaths> &items);
+// Works out, item after item in list order, the earlier items each must wait for so that
+// running the items side by side gives what running them one after the other gives: a path is
+// read only after the last earlier item that writes it has finished, and written only after
+// every earlier item that reads or writes it has. Paths are compared by the file they name
+// (folders and symbolic links resolved).
+class RunOrder {
+public:
+    RunOrder();
+    ~RunOrder();
+    RunOrder(const RunOrder &) = delete;
+    RunOrder &operator=(const RunOrder &) = delete;
 
-// Runs work(0) to work(count - 1) on up to `workers` threads (the caller's among them),
-// starting them in list order, each once the items it depends on have finished. With one
-// worker, or when no thread can be started, everything runs on the caller's thread in order.
-void RunScheduled(int count, int workers, const std::vector<std::vector<int>> &dependencies,
+    // The next item's paths; returns the earlier items it waits for.
+    std::vector<int> add(const ItemPaths &item);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    int m_count = 0;
+};
+
+// Runs work(0) to work(count - 1) on up to `workers` threads, starting them in list order, each
+// once the items that pathsOf(item) makes it wait for (see RunOrder) have finished. The caller's
+// thread works out that order while the workers convert, so it costs no time of its own. With
+// one worker, or when no thread can be started, everything runs on the caller's thread in order.
+void RunScheduled(int count, int workers, const std::function<ItemPaths(int)> &pathsOf,
                   const std::function<void(int)> &work);
 
 } // namespace lettrova::cli
