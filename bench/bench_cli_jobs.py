@@ -2,7 +2,8 @@
 """lettrova-cli's workers and its filter, against peers in the same run.
 
 1. -j N (N = processors) against -j 1 on 20,000 small files, and on 8 files of 64 MiB; cat over
-   the same files and tr over one file holding them as floors.
+   the same files and tr over one file holding them as floors, and for the small files cp run by
+   xargs in one process and in N, which shows how far the machine lets such work scale.
 2. The filter (lettrova-cli - on a pipe) on a 256 MiB stream against tr a-z A-Z and cat on the
    same stream.
 Prints the median wall time over the runs and the ratios; the machine's processor count first.
@@ -75,6 +76,12 @@ def main():
             "lettrova-cli -j 1": measure([cli, "-q", "-j", "1", "-o", "out", "small"], args.runs),
             f"lettrova-cli -j {processors}": measure([cli, "-q"] + jobs_n + ["-o", "out", "small"],
                                                      args.runs),
+            # How far the machine itself lets copies of small files run side by side.
+            "cp, 1 process": measure("cd small && ls | xargs -n 1000 -P 1 cp -t ../out",
+                                     args.runs, shell=True),
+            f"cp, {processors} processes": measure(
+                f"cd small && ls | xargs -n 1000 -P {processors} cp -t ../out", args.runs,
+                shell=True),
             "cat small/*": measure("cat small/* > /dev/null", args.runs, shell=True),
             "tr (one file)": measure("tr a-z A-Z < small.all > out/all", args.runs, shell=True),
         }
