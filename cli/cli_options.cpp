@@ -1,10 +1,13 @@
 #include "cli/cli_options.h"
 
+#include "cli/raw_paths.h"
 #include "engine/locale_defaults.h"
 
 #include <QCommandLineParser>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace lettrova::cli {
@@ -17,19 +20,40 @@ const std::array<std::pair<QString, CaseMode>, 4> kModeNames{{
     {QStringLiteral("sentence"), CaseMode::Sentence},
 }};
 
+const QString kExamples = QStringLiteral(
+    "\nExamples:\n"
+    "  lettrova-cli -m lower -o out notes.txt docs/\n"
+    "      lower-case notes.txt and every file under docs/ into out/\n"
+    "  lettrova-cli -i -b .orig -e txt docs/\n"
+    "      upper-case every .txt file under docs/ where it is, keeping each old content as "
+    "NAME.orig\n"
+    "  lettrova-cli -t -o out --include '**/*.md' --exclude 'drafts/**' docs/\n"
+    "      keep the folder tree under out/, Markdown only, drafts left out\n"
+    "  lettrova-cli -k -m proper - < in.txt > out.txt\n"
+    "      a filter from standard input to standard output that keeps the text's format\n"
+    "  lettrova-cli -n --diff -k -i docs/\n"
+    "      show what an in-place run would change, as a unified diff; nothing is written\n"
+    "  find . -name '*.txt' -print0 | lettrova-cli -i -0 --files-from -\n"
+    "      convert the files that find lists, NUL-separated\n");
+
 } // namespace
 
-bool ParseCliOptions(const QStringList &arguments, CliOptions &options, QString &error) {
+bool ParseCliOptions(const QByteArrayList &rawArguments, CliOptions &options, QString &error) {
+    QStringList arguments;
+    for (const QByteArray &raw : rawArguments) {
+        arguments << ArgumentText(raw);
+    }
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Changes the letter case of the whole content of files and writes each "
-                       "result to a file of the same name in the output folder."));
+                       "result to a file of the same name in the output folder, or in place "
+                       "with -i."));
     const QCommandLineOption modeOption(
         {QStringLiteral("m"), QStringLiteral("mode")},
         QStringLiteral("Case mode: upper, lower, proper or sentence (default upper)."),
         QStringLiteral("MODE"), QStringLiteral("upper"));
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
-                                          QStringLiteral("Output folder (required)."),
+                                          QStringLiteral("Output folder (this or -i is required)."),
                                           QStringLiteral("DIR"));
     const QCommandLineOption extOption(
         {QStringLiteral("e"), QStringLiteral("ext")},
@@ -41,6 +65,57 @@ bool ParseCliOptions(const QStringList &arguments, CliOptions &options, QString 
         QStringLiteral("Convert nothing; print INPUT<TAB>OUTPUT per file in run order."));
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Show no progress."));
+    const QCommandLineOption inPlaceOption(
+        {QStringLiteral("i"), QStringLiteral("in-place")},
+        QStringLiteral("Convert every file where it is (folder arguments too, keeping the tree)."));
+    const QCommandLineOption backupOption(
+        {QStringLiteral("b"), QStringLiteral("backup")},
+        QStringLiteral("With -i: keep the old content as NAME+SUFFIX, with its mode and times."),
+        QStringLiteral("SUFFIX"));
+    const QCommandLineOption keepTreeOption(
+        {QStringLiteral("t"), QStringLiteral("keep-tree")},
+        QStringLiteral("With -o: a file found under a folder argument goes to the same relative "
+                       "path under DIR."));
+    const QCommandLineOption keepFormatOption(
+        {QStringLiteral("k"), QStringLiteral("keep-format")},
+        QStringLiteral("Keep the input's encoding and append nothing, so a second run changes "
+                       "nothing."));
+    const QCommandLineOption diffOption(
+        QStringLiteral("diff"),
+        QStringLiteral("With -n: print a unified diff of what each file would become."));
+    const QCommandLineOption nullOption(
+        {QStringLiteral("0"), QStringLiteral("null")},
+        QStringLiteral("End each record of the dry-run list and of --files-from with NUL."));
+    const QCommandLineOption filesFromOption(
+        QStringLiteral("files-from"),
+        QStringLiteral("Read the paths from FILE (- for standard input), one per line."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption includeOption(
+        QStringLiteral("include"),
+        QStringLiteral("For folder arguments: only files whose path below the folder matches "
+                       "GLOB (* within a folder, ** across folders). Repeatable."),
+        QStringLiteral("GLOB"));
+    const QCommandLineOption excludeOption(
+        QStringLiteral("exclude"),
+        QStringLiteral("For folder arguments: leave out files whose path below the folder "
+                       "matches GLOB; wins over --include. Repeatable."),
+        QStringLiteral("GLOB"));
+    const QCommandLineOption binaryOption(
+        QStringLiteral("binary"),
+        QStringLiteral("Convert binary files too (NUL in the first 8000 bytes, not UTF-16); by "
+                       "default they are skipped."));
+    const QCommandLineOption jobsOption(
+        {QStringLiteral("j"), QStringLiteral("jobs")},
+        QStringLiteral("Convert with N workers (default: the number of processors); the results "
+                       "are those of one worker."),
+        QStringLiteral("N"));
+    const QCommandLineOption preserveTimesOption(
+        QStringLiteral("preserve-times"),
+        QStringLiteral("The output keeps the input's modification time."));
+    parser.addOptions({modeOption, outputOption, extOption, dryRunOption, quietOption,
+                       inPlaceOption, backupOption, keepTreeOption, keepFormatOption, diffOption,
+                       nullOption, filesFromOption, includeOption, excludeOption, binaryOption,
+                       jobsOption, preserveTimesOption});
     const QCommandLineOption encodingOption(
         QStringLiteral("encoding"),
         QStringLiteral("Read text that is neither UTF-16 nor UTF-8 in this code page, and write it "
@@ -55,11 +130,11 @@ bool ParseCliOptions(const QStringList &arguments, CliOptions &options, QString 
                        "instead of the environment's; tr_TR or az_AZ pair i with \u0130 and "
                        "\u0131 with I, every other locale keeps the same rules everywhere."),
         QStringLiteral("NAME"));
-    parser.addOptions({modeOption, outputOption, extOption, dryRunOption, quietOption});
     parser.addOptions({encodingOption, localeOption});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Files to convert; a folder adds the files of "
-                                                "its whole tree."),
+                                                "its whole tree; - alone filters standard input "
+                                                "to standard output."),
                                  QStringLiteral("PATH..."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
@@ -68,8 +143,13 @@ bool ParseCliOptions(const QStringList &arguments, CliOptions &options, QString 
         error = parser.errorText();
         return false;
     }
-    if (parser.isSet(helpOption)) {
-        parser.showHelp(0);
+    // --help-all is advertised by the help text; it prints the same help, Qt's own options
+    // included.
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        const QString help = parser.helpText() + kExamples;
+        std::fputs(help.toLocal8Bit().constData(), stdout);
+        std::fflush(stdout);
+        std::exit(0);
     }
     if (parser.isSet(versionOption)) {
         parser.showVersion();
@@ -88,8 +168,74 @@ bool ParseCliOptions(const QStringList &arguments, CliOptions &options, QString 
                     .arg(modeName);
         return false;
     }
-    if (!parser.isSet(outputOption)) {
-        error = QStringLiteral("Missing output folder: use -o DIR.");
+
+    options.encoding = parser.value(encodingOption);
+    options.locale = parser.value(localeOption);
+    if ((parser.isSet(encodingOption) && options.encoding.isEmpty()) ||
+        !SetTextLanguage(options.encoding.toUtf8(), options.locale.toUtf8())) {
+        error = QStringLiteral("Unknown encoding '%1': use an ASCII-compatible code page that "
+                               "iconv -l lists, such as windows-1251.")
+                    .arg(options.encoding);
+        return false;
+    }
+
+    for (const QString &path : parser.positionalArguments()) {
+        options.paths << ArgumentBytes(path);
+    }
+    options.filter = options.paths.size() == 1 && options.paths.constFirst() == "-";
+    options.inPlace = parser.isSet(inPlaceOption);
+    options.keepTree = parser.isSet(keepTreeOption);
+    options.keepFormat = parser.isSet(keepFormatOption);
+    options.diff = parser.isSet(diffOption);
+    options.dryRun = parser.isSet(dryRunOption) || options.diff;
+    options.quiet = parser.isSet(quietOption);
+    options.nullSeparated = parser.isSet(nullOption);
+    options.convertBinary = parser.isSet(binaryOption);
+    options.preserveTimes = parser.isSet(preserveTimesOption);
+    options.includes = parser.values(includeOption);
+    options.excludes = parser.values(excludeOption);
+    options.hasFilesFrom = parser.isSet(filesFromOption);
+    options.filesFrom = ArgumentBytes(parser.value(filesFromOption));
+
+    if (parser.isSet(backupOption)) {
+        options.backupSuffix = ArgumentBytes(parser.value(backupOption));
+        if (!options.inPlace) {
+            error = QStringLiteral("-b/--backup needs -i.");
+            return false;
+        }
+        if (options.backupSuffix.isEmpty() || options.backupSuffix.contains('/')) {
+            error = QStringLiteral("Backup suffix must be non-empty and hold no \"/\".");
+            return false;
+        }
+    }
+    if (parser.isSet(jobsOption)) {
+        bool isNumber = false;
+        options.jobs = parser.value(jobsOption).toInt(&isNumber);
+        if (!isNumber || options.jobs < 1) {
+            error = QStringLiteral("Bad number of jobs '%1': use a whole number from 1.")
+                        .arg(parser.value(jobsOption));
+            return false;
+        }
+    }
+    if (options.filter) {
+        if (parser.isSet(outputOption) || options.inPlace || options.hasFilesFrom ||
+            options.dryRun || options.keepTree) {
+            error = QStringLiteral("- reads standard input and writes standard output: it takes "
+                                   "no -o, -i, -t, -n, --diff or --files-from.");
+            return false;
+        }
+        return true;
+    }
+    if (options.paths.contains("-")) {
+        error = QStringLiteral("- must be the only path.");
+        return false;
+    }
+    if (options.inPlace && parser.isSet(outputOption)) {
+        error = QStringLiteral("-i and -o exclude each other: use one of them.");
+        return false;
+    }
+    if (!options.inPlace && !parser.isSet(outputOption)) {
+        error = QStringLiteral("Missing output folder: use -o DIR, or -i.");
         return false;
     }
     options.outputFolder = parser.value(outputOption);
@@ -102,18 +248,6 @@ bool ParseCliOptions(const QStringList &arguments, CliOptions &options, QString 
         return false;
     }
     options.folderPattern = QStringLiteral("*.") + extension;
-    options.dryRun = parser.isSet(dryRunOption);
-    options.quiet = parser.isSet(quietOption);
-    options.paths = parser.positionalArguments();
-    options.encoding = parser.value(encodingOption);
-    options.locale = parser.value(localeOption);
-    if ((parser.isSet(encodingOption) && options.encoding.isEmpty()) ||
-        !SetTextLanguage(options.encoding.toUtf8(), options.locale.toUtf8())) {
-        error = QStringLiteral("Unknown encoding '%1': use an ASCII-compatible code page that "
-                               "iconv -l lists, such as windows-1251.")
-                    .arg(options.encoding);
-        return false;
-    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/console_output.h"
 
+#include "cli/raw_paths.h"
+
 #include <QFile>
 
 namespace lettrova::cli {
@@ -10,7 +12,13 @@ void Write(std::FILE *stream, const QString &text) {
 }
 
 void WriteError(const QString &text) {
-    Write(stderr, kProgramName + QStringLiteral(": ") + text + QLatin1Char('\n'));
+    Write(stderr, kProgramName + QStringLiteral(": ") + TerminalSafe(text) + QLatin1Char('\n'));
+}
+
+void WriteErrorLine(const QByteArray &path, const QString &description) {
+    const QByteArray line = kProgramName.toUtf8() + ": " + TerminalSafeBytes(path) + ": " +
+                            TerminalSafe(description).toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
 }
 
 QString TerminalSafe(const QString &text) {

@@ -8,7 +8,7 @@ action=${1:-run}
 build_dir=${LETTROVA_BUILD_DIR:-build}
 
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation
-          xvfb xauth xdotool python3 clang libclang-rt-14-dev time)
+          xvfb xauth xdotool python3 clang libclang-rt-14-dev time parallel)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -262,27 +262,31 @@ private slots:
     }
 
     // A folder argument adds its own files first, then its sub-folders' level by level, minus
-    // names starting with "~"; --ext keeps one extension in any letter case. A file argument
-    // joins as given.
+    // names starting with "~" (each named in a warning, which makes the status 1 when --ext
+    // would have kept it); --ext keeps one extension in any letter case. A file argument joins
+    // as given.
     void folderArguments_data() {
         QTest::addColumn<QStringList>("extArguments");
         QTest::addColumn<QStringList>("topFiles"); // the folder's own files, in any order
         QTest::addColumn<QStringList>("below");    // then these, in this order
+        QTest::addColumn<bool>("warned");          // about tree/~lock.txt
         const QStringList deeper = {"tree/s1/b.TXT", "tree/s1/deep/c.txt", "in/a.txt"};
         QTest::newRow("every file")
-            << QStringList{} << QStringList{"tree/README", "tree/n.md", "tree/t.txt"} << deeper;
+            << QStringList{} << QStringList{"tree/README", "tree/n.md", "tree/t.txt"} << deeper
+            << true;
         QTest::newRow("extension *")
             << QStringList{"-e", "*"} << QStringList{"tree/README", "tree/n.md", "tree/t.txt"}
-            << deeper;
+            << deeper << true;
         QTest::newRow("extension txt")
-            << QStringList{"--ext", "txt"} << QStringList{"tree/t.txt"} << deeper;
-        QTest::newRow("extension md")
-            << QStringList{"-e", "md"} << QStringList{"tree/n.md"} << QStringList{"in/a.txt"};
+            << QStringList{"--ext", "txt"} << QStringList{"tree/t.txt"} << deeper << true;
+        QTest::newRow("extension md") << QStringList{"-e", "md"} << QStringList{"tree/n.md"}
+                                      << QStringList{"in/a.txt"} << false;
     }
     void folderArguments() {
         QFETCH(QStringList, extArguments);
         QFETCH(QStringList, topFiles);
         QFETCH(QStringList, below);
+        QFETCH(bool, warned);
         for (const char *name : {"tree/t.txt", "tree/n.md", "tree/README", "tree/~lock.txt",
                                  "tree/s1/b.TXT", "tree/s1/deep/c.txt"}) {
             WriteFile(path(QString::fromLatin1(name)), "x");
@@ -290,7 +294,10 @@ private slots:
 
         const CliRun result =
             run(extArguments + QStringList{"-n", "-o", "out", "tree", "in/a.txt"});
-        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.exitCode, warned ? 1 : 0);
+        QCOMPARE(result.err, warned ? QByteArray("lettrova-cli: tree/~lock.txt: name starts with "
+                                                 "\"~\", skipped\n")
+                                    : QByteArray());
         QStringList inputs;
         for (const QByteArray &line : result.out.split('\n')) {
             if (!line.isEmpty()) {

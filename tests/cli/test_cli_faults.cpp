@@ -311,6 +311,60 @@ private slots:
               strayTemporaryFiles, killedAmidRenames);
     }
 
+    // An in-place run with backups killed at random moments, and once at the instant the
+    // converted file would replace the old one: every file holds its old or its new content,
+    // and every backup there is holds the whole content the file had before that run.
+    void killedInPlaceRunKeepsBackups() {
+        const QString folder = path(QStringLiteral("many"));
+        QVERIFY(QDir().mkpath(folder));
+        QStringList arguments{"-q", "-i", "-b", ".orig"};
+        QList<QByteArray> olds;
+        for (int i = 0; i < 200; ++i) {
+            const QByteArray old = QByteArray("file ") + QByteArray::number(i) +
+                                   QByteArray(" mixed Case ").repeated(1 + (i * 577) % 17000);
+            WriteFile(folder + QStringLiteral("/f%1.txt").arg(i), old);
+            olds << old;
+            arguments << QStringLiteral("many/f%1.txt").arg(i);
+        }
+        QRandomGenerator random(2027);
+        for (int round = 0; round < 7; ++round) {
+            QObject owner;
+            QProcess *process = newCli(arguments, false, &owner);
+            if (round == 6) {
+                QProcessEnvironment environment = process->processEnvironment();
+                environment.insert(QStringLiteral("LD_PRELOAD"),
+                                   QStringLiteral(KILL_BEFORE_RENAME_PATH));
+                process->setProcessEnvironment(environment);
+            }
+            process->start();
+            QVERIFY(process->waitForStarted());
+            if (round < 6) {
+                QTest::qWait(int(random.bounded(5, 200)));
+                if (const qint64 pid = process->processId(); pid > 0) {
+                    ::kill(pid_t(pid), SIGKILL);
+                }
+            }
+            // A run may end before the kill; waitForFinished() is false for an ended process.
+            QVERIFY(process->state() == QProcess::NotRunning || process->waitForFinished(60000));
+            for (int i = 0; i < olds.size(); ++i) {
+                const QString file = folder + QStringLiteral("/f%1.txt").arg(i);
+                const QByteArray now = ReadFile(file);
+                const QByteArray converted = olds.at(i).toUpper() + "\r\n";
+                QVERIFY2(now == olds.at(i) || now == converted, qPrintable(file));
+                const QByteArray backup = ReadFile(file + QStringLiteral(".orig"));
+                if (now == converted) {
+                    QCOMPARE(backup, olds.at(i)); // written before the file was replaced
+                }
+                olds[i] = now;
+            }
+            for (const QString &name : NamesIn(folder)) { // whole temporary files only
+                if (name.startsWith(QLatin1String(".lettrova-"))) {
+                    QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
+                }
+            }
+        }
+    }
+
     // Killed at the last instant before a finished output is renamed into place: the output
     // is still the old one (or absent), and whatever temporary file is left holds the whole new
     // content, never part of it. A brand-new output needs no temporary name at all, since it
