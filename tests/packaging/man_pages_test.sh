@@ -17,6 +17,12 @@ for page in lettrova.1 lettrova-cli.1 lettrova.1.gz lettrova-cli.1.gz; do
   warnings=$(man --warnings=all -l "$man_dir/$page" 2>&1 >/dev/null) || fail "$page does not render"
   [ -z "$warnings" ] || fail "$page renders with warnings: $warnings"
 done
+# man formats with the mandoc macros, which pass unknown requests silently; plain man macros
+# name them.
+for page in lettrova.1 lettrova-cli.1; do
+  warnings=$(groff -man -Tutf8 -wall -z "$man_dir/$page" 2>&1) || fail "groff rejects $page"
+  [ -z "$warnings" ] || fail "$page has groff warnings: $warnings"
+done
 
 text=$(man -l "$man_dir/lettrova-cli.1" 2>/dev/null | col -b)
 for section in SYNOPSIS OPTIONS FILTER ENCODING 'EXIT STATUS' EXAMPLES 'SEE ALSO'; do
