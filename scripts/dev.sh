@@ -49,7 +49,7 @@ fi
 if [ "$manager" = none ]; then
   cat <<'EOF'
 No known package manager (apt, dnf, pacman, zypper). Lettrova needs:
-  CMake 3.25 or later, a C++20 compiler (GCC 12 or Clang 15), make, pkg-config,
+  CMake 3.25 or later, a C++20 compiler (GCC 12 or Clang 14), make, pkg-config,
   Qt 6.4 or later (Core, Gui, Widgets, Test) with its development files, OpenGL headers,
   Python 3, and the Liberation fonts.
 The tests also need: Xvfb, xauth, xdotool, clang with its sanitizer runtimes, GNU time,
