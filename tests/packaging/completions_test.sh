@@ -36,6 +36,8 @@ expect() {
   fail "the completion is not registered for lettrova-cli"
 expect 'lower proper sentence upper ' -m ''
 expect 'proper ' --mode p
+expect 'lower proper sentence upper ' --mode =
+expect 'sentence ' --mode = s
 expect 'lower proper sentence upper ' -q -o out -m ''
 expect '--dry-run ' --dry
 expect '--encoding ' --enc
