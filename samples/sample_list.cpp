@@ -4,12 +4,12 @@
 #include "app/dialogs.h"
 #include "app/failure.h"
 #include "app/pending_events.h"
+#include "app/program_folder.h"
 #include "app/settings_store.h"
 #include "engine/content_io.h"
 #include "filelist/path_list.h"
 #include "folders/folder_scan.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -104,7 +104,7 @@ QString DecodeSampleList(const QString &coded, const QString &key) {
 }
 
 void BuildSampleList() {
-    BuildSampleList(QCoreApplication::applicationDirPath());
+    BuildSampleList(ProgramFolder());
 }
 
 // A sample folder that is missing or cannot be listed simply holds no samples.
@@ -132,7 +132,7 @@ void BuildSampleList(const QString &programFolder) {
 }
 
 void LoadSampleFiles(PathList &list, Dialogs &dialogs) {
-    LoadSampleFiles(list, dialogs, QCoreApplication::applicationDirPath());
+    LoadSampleFiles(list, dialogs, ProgramFolder());
 }
 
 void LoadSampleFiles(PathList &list, Dialogs &dialogs, const QString &programFolder) {

@@ -2,13 +2,13 @@
 
 #include "app/error_report.h"
 #include "app/pending_events.h"
+#include "app/program_folder.h"
 #include "filelist/dropped_paths.h"
 #include "filelist/file_list_model.h"
 #include "folders/folder_scan.h"
 #include "folders/native_names.h"
 #include "ui/look/cursor_files.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -152,7 +152,7 @@ void FileListView::mousePressEvent(QMouseEvent *event) {
     const QModelIndex pressed = indexAt(event->position().toPoint());
     if (pressed.isValid()) {
         viewport()->setCursor(
-            LoadCursorFile(QCoreApplication::applicationDirPath() + QStringLiteral("/drag.ico")));
+            LoadCursorFile(ProgramFolder() + QStringLiteral("/drag.ico")));
         m_draggedItem = pressed;
     }
 }

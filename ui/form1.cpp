@@ -5,6 +5,7 @@
 #include "app/dialogs.h"
 #include "app/pending_events.h"
 #include "app/pointer.h"
+#include "app/program_folder.h"
 #include "app/settings_store.h"
 #include "batch/case_mode_texts.h"
 #include "engine/content_io.h"
@@ -19,7 +20,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -78,7 +78,7 @@ void Form1::connectHandlers() {
 
 void Form1::startUp() {
     GuardedProcedure steps(*this, location::kFormLoad);
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString programFolder = ProgramFolder();
 
     steps.run(100, [&] { ApplySkin(this); });
     steps.run(104, [&] {

@@ -44,7 +44,10 @@ wait_for_count() { # COUNT: waits up to 60 s (a loaded machine) until that many 
 
 "$program" &
 pid=$!
-wait_for_count 1 || fail "the window did not show"
+if ! wait_for_count 1; then
+  kill -0 "$pid" 2>/dev/null || { wait "$pid" && status=0 || status=$?; fail "the program ended with status $status before its window showed"; }
+  fail "the window did not show (windows titled Lettrova: $(titled_windows | grep -c .))"
+fi
 window=$(titled_windows)
 
 # A button's centre from its place in the window (left, top, width, height in pixels).

@@ -1,8 +1,8 @@
 #include "ui/look/skin.h"
 
 #include "app/failure.h"
+#include "app/program_folder.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPalette>
@@ -63,7 +63,7 @@ void ApplyPlainColours(QWidget *window) {
 } // namespace
 
 void ApplySkin(QWidget *window) {
-    ApplySkin(window, QCoreApplication::applicationDirPath());
+    ApplySkin(window, ProgramFolder());
 }
 
 void ApplySkin(QWidget *window, const QString &programFolder) {
