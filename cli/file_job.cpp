@@ -6,6 +6,7 @@
 #include "cli/raw_paths.h"
 #include "engine/atomic_writer.h"
 #include "engine/content_conversion.h"
+#include "engine/platform_files.h"
 #include "engine/replace_group.h"
 #include "engine/text_encoding.h"
 
@@ -104,11 +105,9 @@ void WriteBackup(const QByteArray &input, const QByteArray &backup) {
     if (::fchmod(copy.fd(), status.st_mode & 07777) != 0 || ::futimens(copy.fd(), times) != 0) {
         throw Failure(SystemErrorText(errno));
     }
-    if (::sync_file_range(copy.fd(), 0, 0,
-                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                              SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
-        errno != ENOSYS && errno != ESPIPE && errno != EINVAL) {
-        throw Failure(SystemErrorText(errno));
+    if (const int error = platform::WaitForWriteOut(copy.fd());
+        error != 0 && error != ENOSYS && error != ESPIPE && error != EINVAL) {
+        throw Failure(SystemErrorText(error));
     }
 }
 

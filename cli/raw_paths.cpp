@@ -1,7 +1,9 @@
 #include "cli/raw_paths.h"
 
 #include "app/failure.h"
+#include "engine/platform_files.h"
 #include "engine/text_encoding.h"
+#include "folders/native_names.h"
 
 #include <QFile>
 
@@ -9,7 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lettrova::cli {
@@ -23,11 +25,6 @@ QByteArray FolderOf(const QByteArray &path) {
         return QByteArrayLiteral(".");
     }
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-// An O_PATH handle's link, valid for the rest of the program.
-QString HeldHandlePath(int fd) {
-    return QStringLiteral("/proc/self/fd/%1").arg(fd);
 }
 
 } // namespace
@@ -77,11 +74,20 @@ QString EngineInputPath(const QByteArray &bytes) {
     if (IsUtf8Name(bytes)) {
         return QString::fromUtf8(bytes);
     }
-    const int fd = ::open(bytes.constData(), O_PATH | O_CLOEXEC);
-    if (fd < 0) {
-        throw Failure(SystemErrorText(errno));
+    QString path;
+    const int error = platform::HoldHandle(bytes, false, path);
+    if (error == ENOTSUP) {
+        // No handles to hold: the engine opens the name by its bytes, carried as escapes.
+        struct stat status {};
+        if (::stat(bytes.constData(), &status) != 0) {
+            throw Failure(SystemErrorText(errno));
+        }
+        return native::PathText(bytes);
     }
-    return HeldHandlePath(fd);
+    if (error != 0) {
+        throw Failure(SystemErrorText(error));
+    }
+    return path;
 }
 
 EngineOutput EngineOutputPath(const QByteArray &bytes) {
@@ -89,18 +95,22 @@ EngineOutput EngineOutputPath(const QByteArray &bytes) {
         return {QString::fromUtf8(bytes), {}};
     }
     // An existing target is replaced through its handle, which keeps its mode as any output.
-    const int fd = ::open(bytes.constData(), O_PATH | O_CLOEXEC);
-    if (fd >= 0) {
-        return {HeldHandlePath(fd), {}};
+    QString path;
+    const int error = platform::HoldHandle(bytes, false, path);
+    if (error == ENOTSUP) {
+        return {native::PathText(bytes), {}}; // the writer opens it by its bytes
     }
-    const QByteArray folder = FolderOf(bytes);
-    const int folderFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) {
-        throw Failure(SystemErrorText(errno));
+    if (error == 0) {
+        return {path, {}};
+    }
+    QString folder;
+    if (const int folderError = platform::HoldHandle(FolderOf(bytes), true, folder);
+        folderError != 0) {
+        throw Failure(SystemErrorText(folderError));
     }
     static std::atomic<int> counter{0};
     const QString standIn =
-        HeldHandlePath(folderFd) +
+        folder +
         QStringLiteral("/.lettrova-cli-%1-%2.new").arg(::getpid()).arg(counter.fetch_add(1));
     return {standIn, bytes};
 }

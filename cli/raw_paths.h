@@ -16,11 +16,13 @@ bool IsUtf8Name(const QByteArray &bytes);
 
 // A path the engine can open for `bytes`: the bytes themselves when they are UTF-8, otherwise
 // /proc/self/fd/N of a handle held open until the program ends (the engine follows that link to
-// the file's own name). Empty when the path does not exist.
+// the file's own name), or, where there are no such handles, the bytes carried as text (see
+// native::PathText). Throws Failure when the path does not exist.
 QString EngineInputPath(const QByteArray &bytes);
 
 // Where the engine writes an output named `bytes`, and the name it must be moved to afterwards
-// when that differs: a name that is not UTF-8 is written under a UTF-8 name beside it first.
+// when that differs: a new output whose name is not UTF-8 is written under a UTF-8 name beside
+// it first, except where there are no handles (the writer then takes the bytes as text).
 struct EngineOutput {
     QString path;
     QByteArray renameTo; // empty: nothing to move

@@ -1,8 +1,8 @@
 #include "engine/atomic_writer.h"
 
 #include "app/failure.h"
-#include "engine/extended_attributes.h"
 #include "engine/kept_copy.h"
+#include "engine/platform_files.h"
 #include "engine/replace_group.h"
 #include "engine/temporary_names.h"
 #include "folders/native_names.h"
@@ -155,14 +155,13 @@ AtomicWriter::~AtomicWriter() {
 }
 
 int AtomicWriter::openTemp() {
-    m_fd = open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    m_fd = platform::OpenUnnamedFile(m_folder, O_WRONLY, 0666);
     if (m_fd >= 0) {
         m_unnamed = true;
         return 0;
     }
-    // Filesystems and kernels without O_TMPFILE answer with one of these; they get a named
-    // temporary file instead.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    // Where unnamed files are missing, a named temporary file stands in.
+    if (!platform::IsNoUnnamedFiles(errno)) {
         return errno;
     }
     QByteArray name = TemporaryNameIn(m_folder);
@@ -193,7 +192,7 @@ void AtomicWriter::keepOldMetadata() {
     if (fchmod(m_fd, m_old.st_mode & 07777) != 0) {
         fail(errno);
     }
-    CopyExtendedAttributes(m_target.constData(), m_fd);
+    platform::CopyExtendedAttributes(m_target.constData(), m_fd);
 }
 
 void AtomicWriter::write(const char *data, qint64 size) {
@@ -265,7 +264,7 @@ void AtomicWriter::commit() {
     // complete; where that name has appeared meanwhile, it is renamed over it.
     if (m_unnamed) {
         m_unnamed = false;
-        const int error = LinkUnnamedAs(m_fd, m_target);
+        const int error = platform::LinkUnnamedAs(m_fd, m_target);
         if (error == 0) {
             closeOrFail();
             return;
@@ -311,7 +310,7 @@ void AtomicWriter::commitReplacing() {
 QByteArray AtomicWriter::linkUnnamedTemp() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = TemporaryNameIn(m_folder);
-        const int error = LinkUnnamedAs(m_fd, name);
+        const int error = platform::LinkUnnamedAs(m_fd, name);
         if (error == 0) {
             return name;
         }
@@ -382,11 +381,11 @@ void AtomicWriter::commitInPlace() {
 // Room for the new content before the first old byte changes: reserved where the filesystem can,
 // otherwise checked against its free space (NFSv3 and many FUSE filesystems cannot reserve).
 int AtomicWriter::reserveInPlace(qint64 size, const struct stat &now) {
-    if (size == 0 || fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) {
+    if (size == 0) {
         return 0;
     }
-    if (errno != EOPNOTSUPP) {
-        return errno;
+    if (const int error = platform::ReserveRoom(m_fd, size, now.st_size); error != EOPNOTSUPP) {
+        return error;
     }
     struct statvfs disk;
     if (fstatvfs(m_fd, &disk) != 0) {

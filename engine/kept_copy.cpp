@@ -1,6 +1,7 @@
 #include "engine/kept_copy.h"
 
 #include "app/failure.h"
+#include "engine/platform_files.h"
 #include "engine/temporary_names.h"
 
 #include <cerrno>
@@ -43,10 +44,10 @@ void SyncFolder(const QByteArray &folder) {
 
 // Copies `size` bytes from the start of `from` to the start of `to`; 0 or errno.
 int CopyBytes(int from, int to, qint64 size) {
-    loff_t in = 0;
-    loff_t out = 0;
+    qint64 in = 0;
+    qint64 out = 0;
     while (in < size) {
-        const ssize_t done = copy_file_range(from, &in, to, &out, size_t(size - in), 0);
+        const ssize_t done = platform::CopyFileRange(from, in, to, out, size - in);
         if (done > 0) {
             continue;
         }
@@ -91,6 +92,20 @@ bool IsPermissionError(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+// A file for the copy in `folder`: unnamed where the filesystem has such files, otherwise a
+// named temporary file whose name goes to `named` (a kill leaves that name, which the next run
+// into the folder removes). -1 with errno set when neither can be made.
+int OpenCopyFile(const QByteArray &folder, QByteArray &named) {
+    named.clear();
+    const int fd = platform::OpenUnnamedFile(folder, O_RDWR, 0600);
+    if (fd >= 0 || !platform::IsNoUnnamedFiles(errno)) {
+        return fd;
+    }
+    RemoveDeadTemporaries(folder);
+    named = TemporaryNameIn(folder);
+    return open(named.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+}
+
 } // namespace
 
 void KeptCopy::reportLeftover(const QByteArray &target, const struct stat &status) {
@@ -108,18 +123,14 @@ KeptCopy::KeptCopy(const QByteArray &target, const struct stat &status, int fd)
     m_path = BesidePath(target);
     m_folder = target.left(qMax<qsizetype>(target.lastIndexOf('/'), 1));
     int copy = -1;
+    QByteArray named; // empty for an unnamed file
     if (!m_path.isEmpty()) {
-        copy = open(m_folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        copy = OpenCopyFile(m_folder, named);
     }
     if (copy < 0 && (m_path.isEmpty() || IsPermissionError(errno))) {
         m_path = SparePath(status); // a folder we may not write
         m_folder = kSpareFolder;
-        copy = open(m_folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    }
-    QByteArray named; // a named temporary file where O_TMPFILE is missing
-    if (copy < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        named = TemporaryNameIn(m_folder);
-        copy = open(named.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        copy = OpenCopyFile(m_folder, named);
     }
     if (copy < 0) {
         throw Failure(SystemErrorText(errno));
@@ -129,7 +140,7 @@ KeptCopy::KeptCopy(const QByteArray &target, const struct stat &status, int fd)
         error = errno;
     }
     if (error == 0) {
-        error = named.isEmpty() ? LinkUnnamedAs(copy, m_path)
+        error = named.isEmpty() ? platform::LinkUnnamedAs(copy, m_path)
                                 : (link(named.constData(), m_path.constData()) == 0 ? 0 : errno);
     }
     if (!named.isEmpty()) {

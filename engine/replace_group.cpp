@@ -1,6 +1,7 @@
 #include "engine/replace_group.h"
 
 #include "app/failure.h"
+#include "engine/platform_files.h"
 #include "engine/temporary_names.h"
 #include "folders/native_names.h"
 
@@ -37,7 +38,7 @@ int Rename(FinishedOutput &output) {
     if (output.tempName.isEmpty()) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray name = TemporaryNameIn(FolderOf(output.target));
-            const int error = LinkUnnamedAs(output.fd, name);
+            const int error = platform::LinkUnnamedAs(output.fd, name);
             if (error == 0) {
                 output.tempName = name;
                 break;
@@ -238,13 +239,14 @@ std::vector<ReplaceGroup::Failed> ReplaceGroup::PutInPlace(Outputs &outputs) {
     std::vector<int> errors(outputs.size(), 0);
     // Start every file's write-out, then wait for each...
     for (int pass = 0; pass < 2; ++pass) {
-        const unsigned flags = pass == 0 ? SYNC_FILE_RANGE_WRITE
-                                         : SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                               SYNC_FILE_RANGE_WAIT_AFTER;
         for (size_t i = 0; i < outputs.size(); ++i) {
-            if (errors[i] == 0 && sync_file_range(outputs[i].fd, 0, 0, flags) != 0 &&
-                errno != ENOSYS && errno != ESPIPE) {
-                errors[i] = errno;
+            if (errors[i] != 0) {
+                continue;
+            }
+            const int error = pass == 0 ? platform::StartWriteOut(outputs[i].fd)
+                                        : platform::WaitForWriteOut(outputs[i].fd);
+            if (error != 0 && error != ENOSYS && error != ESPIPE) {
+                errors[i] = error;
             }
         }
     }
@@ -259,8 +261,7 @@ std::vector<ReplaceGroup::Failed> ReplaceGroup::PutInPlace(Outputs &outputs) {
             continue;
         }
         flushed.insert(device);
-        const int marker =
-            open(FolderOf(outputs[i].target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        const int marker = platform::OpenUnnamedFile(FolderOf(outputs[i].target), O_WRONLY, 0600);
         const int error = marker >= 0 && fsync(marker) != 0 ? errno : 0;
         if (marker >= 0) {
             close(marker);

@@ -4,6 +4,7 @@
 #include "engine/code_page_conversion.h"
 #include "engine/content_conversion.h"
 #include "engine/locale_defaults.h"
+#include "engine/platform_files.h"
 #include "engine/text_encoding.h"
 #include "engine/utf16_output.h"
 
@@ -63,7 +64,7 @@ class SpoolFile : public ByteSource {
 public:
     SpoolFile() {
         const QByteArray folder = QFile::encodeName(QDir::tempPath());
-        m_fd = open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        m_fd = platform::OpenUnnamedFile(folder, O_RDWR, 0600);
         if (m_fd < 0) {
             QByteArray name = folder + "/lettrova-stream-XXXXXX";
             m_fd = mkostemp(name.data(), O_CLOEXEC);

@@ -1,8 +1,8 @@
 #include "engine/temporary_names.h"
 
+#include "engine/platform_files.h"
 #include "folders/directory_reader.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -18,24 +18,21 @@ namespace {
 constexpr char kPrefix[] = ".lettrova-";
 constexpr char kSuffix[] = ".tmp";
 
-// The first twelve hex digits of the kernel's boot id, or "" where it cannot be read (nothing is
-// then ever proved dead).
+// Stands for the boot in the names of a process that knows no boot id.
+constexpr char kNoBoot[] = "000000000000";
+
+// The first twelve hex digits of the boot id, or "" where there is none (on other systems).
 const QByteArray &BootTag() {
     static const QByteArray tag = [] {
-        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return QByteArray();
-        }
-        QByteArray id = file.readLine().trimmed();
-        id.replace('-', "");
-        return id.size() >= 12 ? id.left(12) : QByteArray();
+        const QByteArray id = platform::BootId();
+        return id.size() >= 12 && id.left(12) != kNoBoot ? id.left(12) : QByteArray();
     }();
     return tag;
 }
 
 // Whether a leftover name is ours and belongs to a process that can no longer finish it.
 bool IsDeadTemporary(const QByteArray &name) {
-    if (!name.startsWith(kPrefix) || !name.endsWith(kSuffix) || BootTag().isEmpty()) {
+    if (!name.startsWith(kPrefix) || !name.endsWith(kSuffix)) {
         return false;
     }
     const QList<QByteArray> parts =
@@ -44,7 +41,8 @@ bool IsDeadTemporary(const QByteArray &name) {
     if (parts.size() != 3 || parts[0].size() != 12) {
         return false; // an older form, or not ours: nothing proves it dead
     }
-    if (parts[0] != BootTag()) {
+    // Where either side knows no boot id, only the process id can tell.
+    if (parts[0] != BootTag() && parts[0] != kNoBoot && !BootTag().isEmpty()) {
         return true; // left by an earlier boot
     }
     bool isNumber = false;
@@ -58,7 +56,7 @@ bool IsDeadTemporary(const QByteArray &name) {
 } // namespace
 
 QByteArray TemporaryNameIn(const QByteArray &folder) {
-    const QByteArray tag = BootTag().isEmpty() ? QByteArrayLiteral("000000000000") : BootTag();
+    const QByteArray tag = BootTag().isEmpty() ? QByteArray(kNoBoot) : BootTag();
     return folder + '/' + kPrefix + tag + '-' + QByteArray::number(getpid()) + '-' +
            QByteArray::number(QRandomGenerator::global()->generate64(), 36) + kSuffix;
 }
@@ -83,18 +81,6 @@ void RemoveDeadTemporaries(const QByteArray &folder) {
             unlinkat(reader.descriptor(), item->d_name, 0);
         }
     }
-}
-
-int LinkUnnamedAs(int fd, const QByteArray &name) {
-    const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(fd);
-    if (linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
-        return 0;
-    }
-    // Without /proc: linking by descriptor needs a right of its own.
-    if (errno == ENOENT && linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0) {
-        return 0;
-    }
-    return errno;
 }
 
 } // namespace lettrova

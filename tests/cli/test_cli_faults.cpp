@@ -1,5 +1,6 @@
 // Faults around whole runs of the command line: a full disk, a kill at a random moment, and an
 // output folder the user may not write. No output may ever be lost or half-written.
+#include "engine/platform_files.h"
 #include "test_files.h"
 
 #include <QDir>
@@ -290,17 +291,20 @@ private slots:
             }
             // Outputs wait in a group unnamed until their rename, so a kill leaves at most
             // the one named at that instant; leftovers of earlier kills are removed by the
-            // next run, which can tell that their process has ended.
+            // next run, which can tell that their process has ended. The portable calls have
+            // no unnamed files: a kill leaves every temporary file, whole or not, by its name.
+            const bool unnamed = lettrova::platform::LinuxCallsInUse();
             int left = 0;
             for (const QString &name : NamesIn(folder)) {
                 if (namesBefore.contains(name)) {
                     continue;
                 }
                 QVERIFY2(name.startsWith(QLatin1String(".lettrova-")), qPrintable(name));
-                QVERIFY(convertedTexts.contains(ReadFile(folder + QLatin1Char('/') + name)));
+                QVERIFY(!unnamed ||
+                        convertedTexts.contains(ReadFile(folder + QLatin1Char('/') + name)));
                 ++left;
             }
-            QVERIFY2(left <= 1 + previouslyLeft, qPrintable(QString::number(left)));
+            QVERIFY2(!unnamed || left <= 1 + previouslyLeft, qPrintable(QString::number(left)));
             strayTemporaryFiles += qMax(0, left - previouslyLeft);
             previouslyLeft = left;
         }
@@ -369,7 +373,8 @@ private slots:
     // is still the old one (or absent), and whatever temporary file is left holds the whole new
     // content, never part of it. A brand-new output needs no temporary name at all, since it
     // can be linked straight under its own name; a replaced one can only be renamed over the
-    // old file, so a kill at that instant leaves its named temporary file behind.
+    // old file, so a kill at that instant leaves its named temporary file behind. So does a
+    // new one under the portable calls, which have no unnamed files.
     void killedJustBeforeTheRename_data() {
         QTest::addColumn<bool>("replacing");
         QTest::newRow("new output") << false;
@@ -391,7 +396,7 @@ private slots:
         process->setProcessEnvironment(environment);
         process->start();
         QVERIFY(process->waitForFinished(60000));
-        if (!replacing) {
+        if (!replacing && lettrova::platform::LinuxCallsInUse()) {
             // Linked straight under its own name: no rename, so nothing to kill at.
             QCOMPARE(process->exitStatus(), QProcess::NormalExit);
             QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))), QByteArray("NEW TEXT\r\n"));
@@ -399,7 +404,10 @@ private slots:
             return;
         }
         QCOMPARE(process->exitStatus(), QProcess::CrashExit);
-        QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))), QByteArray("old text"));
+        QVERIFY(replacing || !QFile::exists(path(QStringLiteral("out/a.txt"))));
+        if (replacing) {
+            QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))), QByteArray("old text"));
+        }
         const QStringList left = NamesIn(path(QStringLiteral("out")));
         QCOMPARE(left.size(), namesBefore.size() + 1);
         for (const QString &name : left) {
@@ -411,7 +419,7 @@ private slots:
         // The next run into that folder removes it: its process has ended.
         QCOMPARE(run({"-o", "out", "in/a.txt"}).exitCode, 0);
         QCOMPARE(ReadFile(path(QStringLiteral("out/a.txt"))), QByteArray("NEW TEXT\r\n"));
-        QCOMPARE(NamesIn(path(QStringLiteral("out"))), namesBefore);
+        QCOMPARE(NamesIn(path(QStringLiteral("out"))), QStringList{QStringLiteral("a.txt")});
     }
 
     // Replaced outputs wait in a group for one flush before their renames; a later file of the

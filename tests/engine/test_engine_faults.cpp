@@ -1,6 +1,7 @@
 #include "app/failure.h"
 #include "engine/case_modes.h"
 #include "engine/content_conversion.h"
+#include "engine/platform_files.h"
 #include "engine_test_tools.h"
 
 #include <QRandomGenerator>
@@ -68,6 +69,20 @@ class TestEngineFaults : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // The names in a folder after a kill. The portable calls have no unnamed files: a kill may
+    // leave a named temporary file, which the next run into the folder removes.
+    static QStringList namesAfterAKill(const QString &folder) {
+        QStringList names = NamesIn(folder);
+        if (platform::LinuxCallsInUse()) {
+            return names;
+        }
+        names.removeIf([](const QString &name) {
+            return name.startsWith(QLatin1String(".lettrova-")) &&
+                   name.endsWith(QLatin1String(".tmp"));
+        });
+        return names;
+    }
 
 private slots:
     void init() {
@@ -263,6 +278,9 @@ private slots:
     // A replaced file keeps its access list (here: the owning group denied, one user allowed)
     // and its user.* extended attributes, where the filesystem has them.
     void accessListAndAttributesKept() {
+        if (!platform::LinuxCallsInUse()) {
+            QSKIP("the portable calls keep no extended attributes");
+        }
         const QString target = path("out.txt");
         QVERIFY(WriteBytes(path("in.txt"), "new text"));
         QVERIFY(WriteBytes(target, "old text"));
@@ -357,7 +375,9 @@ private slots:
     }
 
     // Temporary files left by ended runs (a kill, a power cut) are removed by the next run into
-    // their folder; those it cannot prove dead stay: a live process's, and older forms.
+    // their folder; those it cannot prove dead stay: a live process's, and older forms. A name
+    // of a process that knew no boot id (twelve zeros), and every name where the boot id is
+    // unknown (the portable calls), is judged by its process id alone.
     void leftoversOfEndedRunsRemoved() {
         QVERIFY(QDir(m_dir.path()).mkdir("leftovers"));
         QFile bootId(QStringLiteral("/proc/sys/kernel/random/boot_id"));
@@ -370,12 +390,18 @@ private slots:
             _exit(0);
         }
         waitpid(ended, nullptr, 0);
+        const QByteArray noBoot = "000000000000";
         const QByteArray earlierBoot = boot == "000000000001" ? "000000000002" : "000000000001";
-        const QStringList dead{".lettrova-" + earlierBoot + "-4242-abc.tmp",
-                               ".lettrova-" + boot + '-' + QByteArray::number(ended) + "-def.tmp"};
-        const QStringList alive{".lettrova-" + boot + '-' + QByteArray::number(getpid()) +
-                                    "-ghi.tmp",
-                                ".lettrova-k3j2h1", ".lettrova-1a2b3c4d.tmp"};
+        const QByteArray endedPid = QByteArray::number(ended);
+        const QByteArray livePid = QByteArray::number(getpid());
+        QStringList dead{".lettrova-" + earlierBoot + '-' + endedPid + "-abc.tmp",
+                         ".lettrova-" + boot + '-' + endedPid + "-def.tmp",
+                         ".lettrova-" + noBoot + '-' + endedPid + "-jkl.tmp"};
+        QStringList alive{".lettrova-" + boot + '-' + livePid + "-ghi.tmp",
+                          ".lettrova-" + noBoot + '-' + livePid + "-mno.tmp", ".lettrova-k3j2h1",
+                          ".lettrova-1a2b3c4d.tmp"};
+        const QString earlierBootLive = ".lettrova-" + earlierBoot + '-' + livePid + "-pqr.tmp";
+        (platform::LinuxCallsInUse() ? dead : alive).append(earlierBootLive);
         for (const QString &name : dead + alive) {
             QVERIFY(WriteBytes(path("leftovers/") + name, "left over"));
         }
@@ -394,10 +420,12 @@ private slots:
     // which the next run over the file reports (and leaves the file alone).
     void killedInPlaceRewriteKeepsOldContent() {
         const QByteArray old = QByteArray("Some text to keep, ").repeated(800000); // 15 MB
-        const QString target = path("text.txt");
-        const QString kept = path(".text.txt.lettrova-old");
+        // A folder this process never wrote into: every forked run looks for leftovers there.
+        QVERIFY(QDir(m_dir.path()).mkdir("rewrite"));
+        const QString target = path("rewrite/text.txt");
+        const QString kept = path("rewrite/.text.txt.lettrova-old");
         QVERIFY(WriteBytes(target, old));
-        QCOMPARE(link(Name(target).constData(), Name(path("second.txt")).constData()), 0);
+        QCOMPARE(link(Name(target).constData(), Name(path("rewrite/second.txt")).constData()), 0);
         QRandomGenerator random(11);
         int keptCopies = 0;
         for (int round = 0; round < 6; ++round) {
@@ -406,7 +434,7 @@ private slots:
             const pid_t child = fork();
             if (child == 0) {
                 try {
-                    ConvertFile(CaseMode::Upper, path("text.txt"), path("text.txt"));
+                    ConvertFile(CaseMode::Upper, target, target);
                 } catch (...) {
                     _exit(1);
                 }
@@ -415,7 +443,7 @@ private slots:
             usleep(useconds_t(random.bounded(250000)));
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
-            const QByteArray now = ReadBytes(path("second.txt"));
+            const QByteArray now = ReadBytes(path("rewrite/second.txt"));
             QCOMPARE(ReadBytes(target), now);
             if (QFile::exists(kept)) {
                 ++keptCopies;
@@ -432,8 +460,10 @@ private slots:
                 QVERIFY2(now == before || now == converted,
                          qPrintable(QString::number(now.size())));
             }
-            QCOMPARE(NamesIn(m_dir.path()), (QStringList{"second.txt", "text.txt"}));
+            QCOMPARE(namesAfterAKill(path("rewrite")), (QStringList{"second.txt", "text.txt"}));
         }
+        QCOMPARE(ConvertInChild([] {}, target, target, QString()), int(kConverted));
+        QCOMPARE(NamesIn(path("rewrite")), (QStringList{"second.txt", "text.txt"}));
         qInfo("kills that left the old content in a kept copy: %d of 6", keptCopies);
     }
 
