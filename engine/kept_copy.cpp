@@ -23,6 +23,11 @@ QByteArray BesidePath(const QByteArray &target) {
     return target.left(slash + 1) + '.' + name + ".lettrova-old";
 }
 
+QByteArray FolderOf(const QByteArray &path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
+}
+
 QByteArray SparePath(const struct stat &status) {
     return QByteArray(kSpareFolder) + "/lettrova-" + QByteArray::number(geteuid()) + '-' +
            QByteArray::number(quint64(status.st_dev)) + '-' +
@@ -121,7 +126,7 @@ void KeptCopy::reportLeftover(const QByteArray &target, const struct stat &statu
 KeptCopy::KeptCopy(const QByteArray &target, const struct stat &status, int fd)
     : m_size(status.st_size) {
     m_path = BesidePath(target);
-    m_folder = target.left(qMax<qsizetype>(target.lastIndexOf('/'), 1));
+    m_folder = FolderOf(target);
     int copy = -1;
     QByteArray named; // empty for an unnamed file
     if (!m_path.isEmpty()) {

@@ -204,6 +204,21 @@ private slots:
         }
     }
 
+    // A file with a second name, named without a folder: it is rewritten in place, so both
+    // names see the new text, and the copy of its old content kept meanwhile is gone.
+    void hardLinkedFileInTheWorkingFolder() {
+        write("a.txt", "alpha");
+        QCOMPARE(::link(QFile::encodeName(path(QStringLiteral("a.txt"))).constData(),
+                        QFile::encodeName(path(QStringLiteral("second.txt"))).constData()),
+                 0);
+        const QStringList namesBefore = NamesIn(m_dir.path());
+        const CliRun result = run({"-i", "a.txt"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(read("second.txt"), QByteArray("ALPHA\r\n"));
+        QCOMPARE(NamesIn(m_dir.path()), namesBefore);
+    }
+
     // A backup that cannot be written leaves the file as it was and fails that file only.
     void unwritableBackup_data() {
         QTest::addColumn<bool>("asNobody");
