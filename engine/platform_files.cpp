@@ -33,15 +33,13 @@ bool LinuxCallsInUse() {
     return inUse;
 }
 
-int OpenUnnamedFile(const QByteArray &folder, int flags, mode_t mode) {
+int OpenUnnamedFile([[maybe_unused]] const QByteArray &folder, [[maybe_unused]] int flags,
+                    [[maybe_unused]] mode_t mode) {
 #if defined(__linux__)
     if (LinuxCallsInUse()) {
         return open(folder.constData(), O_TMPFILE | flags | O_CLOEXEC, mode);
     }
 #endif
-    (void)folder;
-    (void)flags;
-    (void)mode;
     errno = EOPNOTSUPP;
     return -1;
 }
@@ -51,7 +49,7 @@ bool IsNoUnnamedFiles(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-int LinkUnnamedAs(int fd, const QByteArray &name) {
+int LinkUnnamedAs([[maybe_unused]] int fd, [[maybe_unused]] const QByteArray &name) {
 #if defined(__linux__)
     const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(fd);
     if (linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
@@ -63,8 +61,6 @@ int LinkUnnamedAs(int fd, const QByteArray &name) {
     }
     return errno;
 #else
-    (void)fd;
-    (void)name;
     return EOPNOTSUPP; // no unnamed file is ever opened
 #endif
 }
@@ -87,7 +83,9 @@ int ReserveRoom(int fd, qint64 size, qint64 oldSize) {
     return error == EINVAL ? EOPNOTSUPP : error;
 }
 
-ssize_t CopyFileRange(int from, qint64 &fromOffset, int to, qint64 &toOffset, qint64 size) {
+ssize_t CopyFileRange([[maybe_unused]] int from, [[maybe_unused]] qint64 &fromOffset,
+                      [[maybe_unused]] int to, [[maybe_unused]] qint64 &toOffset,
+                      [[maybe_unused]] qint64 size) {
 #if defined(__linux__)
     if (LinuxCallsInUse()) {
         loff_t in = fromOffset;
@@ -98,22 +96,16 @@ ssize_t CopyFileRange(int from, qint64 &fromOffset, int to, qint64 &toOffset, qi
         return done;
     }
 #endif
-    (void)from;
-    (void)fromOffset;
-    (void)to;
-    (void)toOffset;
-    (void)size;
     errno = ENOSYS;
     return -1;
 }
 
-int StartWriteOut(int fd) {
+int StartWriteOut([[maybe_unused]] int fd) {
 #if defined(__linux__)
     if (LinuxCallsInUse()) {
         return sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : errno;
     }
 #endif
-    (void)fd;
     return 0;
 }
 
@@ -166,7 +158,7 @@ std::vector<char> AttributeNamesOf(const char *path) {
 } // namespace
 #endif
 
-void CopyExtendedAttributes(const char *fromPath, int toFd) {
+void CopyExtendedAttributes([[maybe_unused]] const char *fromPath, [[maybe_unused]] int toFd) {
 #if defined(__linux__)
     if (!LinuxCallsInUse()) {
         return;
@@ -189,13 +181,11 @@ void CopyExtendedAttributes(const char *fromPath, int toFd) {
             fsetxattr(toFd, name, value.data(), static_cast<size_t>(got), 0);
         }
     }
-#else
-    (void)fromPath;
-    (void)toFd;
 #endif
 }
 
-int HoldHandle(const QByteArray &bytes, bool folder, QString &path) {
+int HoldHandle([[maybe_unused]] const QByteArray &bytes, [[maybe_unused]] bool folder,
+               [[maybe_unused]] QString &path) {
 #if defined(__linux__)
     if (LinuxCallsInUse()) {
         const int fd = open(bytes.constData(), O_PATH | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
@@ -206,9 +196,6 @@ int HoldHandle(const QByteArray &bytes, bool folder, QString &path) {
         return 0;
     }
 #endif
-    (void)bytes;
-    (void)folder;
-    (void)path;
     return ENOTSUP;
 }
 

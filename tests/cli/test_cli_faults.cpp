@@ -87,6 +87,13 @@ class TestCliFaults : public QObject {
     }
 
 private slots:
+    // The run that asks for the portable calls must get them.
+    void initTestCase() {
+        if (qgetenv("LETTROVA_PORTABLE_CALLS") == "1") {
+            QVERIFY(!lettrova::platform::LinuxCallsInUse());
+        }
+    }
+
     void init() {
         QVERIFY(m_dir.isValid());
         QVERIFY(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner |

@@ -85,6 +85,13 @@ class TestEngineFaults : public QObject {
     }
 
 private slots:
+    // The run that asks for the portable calls must get them.
+    void initTestCase() {
+        if (qgetenv("LETTROVA_PORTABLE_CALLS") == "1") {
+            QVERIFY(!platform::LinuxCallsInUse());
+        }
+    }
+
     void init() {
         QVERIFY(chmod(Name(m_dir.path()).constData(), 0755) == 0);
         for (const QString &name : NamesIn(m_dir.path())) {
