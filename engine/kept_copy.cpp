@@ -23,6 +23,7 @@ QByteArray BesidePath(const QByteArray &target) {
     return target.left(slash + 1) + '.' + name + ".lettrova-old";
 }
 
+// The folder of a path: "." for a bare name, "/" for a name at the root.
 QByteArray FolderOf(const QByteArray &path) {
     const qsizetype slash = path.lastIndexOf('/');
     return slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
