@@ -1,8 +1,8 @@
 #include "engine/case_modes.h"
 #include "engine/code_page.h"
 #include "engine/content_conversion.h"
-#include "engine/locale_defaults.h"
 #include "engine/kernels/kernel_table.h"
+#include "engine/locale_defaults.h"
 
 #include <QTest>
 
@@ -304,12 +304,25 @@ private slots:
             return mapped == c ? byte : byteOf(int(mapped), byte);
         };
         // Two orders: from NUL on, and from a letter on (which proper and sentence case take
-        // as their first character).
+        // as their first character); and a longer text of any bytes, one in four a separator,
+        // so that word starts fall on every place of a vector block and of a piece.
+        QList<QByteArray> inputs;
         for (const int start : {0, 0xC1}) {
             QByteArray input;
             for (int i = 0; i < 256; ++i) {
                 input.append(static_cast<char>((start + i) % 256));
             }
+            inputs.append(input);
+        }
+        QByteArray mixed;
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < 3000; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::uint32_t draw = seed >> 8;
+            mixed.append(draw % 4 == 0 ? " \t\n\0"[draw / 4 % 4] : static_cast<char>(draw / 16));
+        }
+        inputs.append(mixed);
+        for (const QByteArray &input : inputs) {
             for (const CaseMode mode :
                  {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
                 QByteArray expected;
@@ -325,8 +338,9 @@ private slots:
                 for (const KernelTier widest :
                      {KernelTier::Avx512, KernelTier::Avx2, KernelTier::Scalar}) {
                     LimitKernelTier(widest);
-                    QCOMPARE(ConvertFileBytes(input, mode), expected + kCrLf);
-                    QCOMPARE(ConvertFileBytes(input, mode, 7), expected + kCrLf);
+                    for (const qsizetype piece : {kReadPiece, qsizetype(7), qsizetype(45)}) {
+                        QCOMPARE(ConvertFileBytes(input, mode, piece), expected + kCrLf);
+                    }
                 }
                 LimitKernelTier(KernelTier::Avx512);
             }
