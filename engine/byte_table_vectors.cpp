@@ -68,24 +68,63 @@ LETTROVA_AVX512 qsizetype ApplyProperAvx512(const std::uint8_t *upper, const std
     return done;
 }
 
-// One shuffle of 16 entries per value of the byte's high half whose entries change any byte:
-// a case table leaves most rows (digits, punctuation, most symbols) as they are.
-LETTROVA_AVX2 qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data, qsizetype size) {
+namespace {
+
+// A byte table as shuffles of 16 entries, one per value of the byte's high half whose entries
+// change any byte: a case table leaves most rows (digits, punctuation, most symbols) as they are.
+struct Avx2Rows {
     __m256i rows[16];
     __m256i highs[16];
     int count = 0;
-    for (int row = 0; row < 16; ++row) {
-        bool identity = true;
-        for (int low = 0; low < 16; ++low) {
-            identity = identity && table[16 * row + low] == 16 * row + low;
-        }
-        if (!identity) {
-            rows[count] = _mm256_broadcastsi128_si256(
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * row)));
-            highs[count] = _mm256_set1_epi8(char(row));
-            ++count;
+
+    LETTROVA_AVX2 explicit Avx2Rows(const std::uint8_t *table, int firstRow = 0) {
+        for (int row = firstRow; row < 16; ++row) {
+            bool identity = true;
+            for (int low = 0; low < 16; ++low) {
+                identity = identity && table[16 * row + low] == 16 * row + low;
+            }
+            if (!identity) {
+                rows[count] = _mm256_broadcastsi128_si256(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * row)));
+                highs[count] = _mm256_set1_epi8(char(row));
+                ++count;
+            }
         }
     }
+
+    // `low` and `high` are the bytes' halves.
+    LETTROVA_AVX2 __m256i apply(__m256i bytes, __m256i low, __m256i high) const {
+        return applyOver(low, high, bytes);
+    }
+
+    // The same, over `result` instead of the bytes where no row changes them.
+    LETTROVA_AVX2 __m256i applyOver(__m256i low, __m256i high, __m256i result) const {
+        for (int i = 0; i < count; ++i) {
+            result = _mm256_blendv_epi8(result, _mm256_shuffle_epi8(rows[i], low),
+                                        _mm256_cmpeq_epi8(high, highs[i]));
+        }
+        return result;
+    }
+};
+
+// Whether the ASCII halves of the tables are the plain ASCII case mapping (under Turkish rules
+// they are not: i and I map to letters above 7F).
+bool PlainAsciiCase(const std::uint8_t *upper, const std::uint8_t *lower) {
+    for (int byte = 0; byte < 128; ++byte) {
+        const bool small = byte >= 'a' && byte <= 'z';
+        const bool capital = byte >= 'A' && byte <= 'Z';
+        if (upper[byte] != (small ? byte - 32 : byte) ||
+            lower[byte] != (capital ? byte + 32 : byte)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+LETTROVA_AVX2 qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data, qsizetype size) {
+    const Avx2Rows rows(table);
     const __m256i lowMask = _mm256_set1_epi8(0x0F);
     qsizetype done = 0;
     for (; size - done >= 32; done += 32) {
@@ -93,12 +132,60 @@ LETTROVA_AVX2 qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data,
         const __m256i bytes = _mm256_loadu_si256(at);
         const __m256i low = _mm256_and_si256(bytes, lowMask);
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowMask);
+        _mm256_storeu_si256(at, rows.apply(bytes, low, high));
+    }
+    return done;
+}
+
+// Proper case as on AVX-512: both tables, blended by whether the byte before is a separator.
+LETTROVA_AVX2 qsizetype ApplyProperAvx2(const std::uint8_t *upper, const std::uint8_t *lower,
+                                        std::uint8_t *data, qsizetype size, bool &upperNext) {
+    // With plain ASCII case, ASCII letters flip their 20 bit by arithmetic and the rows cover
+    // only the bytes above 7F, which a block of ASCII skips.
+    const bool plainAscii = PlainAsciiCase(upper, lower);
+    const Avx2Rows upperRows(upper, plainAscii ? 8 : 0);
+    const Avx2Rows lowerRows(lower, plainAscii ? 8 : 0);
+    const __m256i lowMask = _mm256_set1_epi8(0x0F);
+    // The byte before the first: a separator exactly when the first takes upper case.
+    __m256i previous = _mm256_set1_epi8(upperNext ? ' ' : 'a');
+    qsizetype done = 0;
+    for (; size - done >= 32; done += 32) {
+        auto *at = reinterpret_cast<__m256i *>(data + done);
+        const __m256i bytes = _mm256_loadu_si256(at);
+        // Each position takes the byte before it: the last of `previous` moves in first.
+        const __m256i before =
+            _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(previous, bytes, 0x21), 15);
+        const __m256i offset = _mm256_sub_epi8(before, _mm256_set1_epi8(9)); // 9 to 13: 0 to 4
+        const __m256i separator = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(before, _mm256_setzero_si256()),
+                            _mm256_cmpeq_epi8(before, _mm256_set1_epi8(' '))),
+            _mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(4)), offset));
+        previous = bytes;
         __m256i result = bytes;
-        for (int i = 0; i < count; ++i) {
-            result = _mm256_blendv_epi8(result, _mm256_shuffle_epi8(rows[i], low),
-                                        _mm256_cmpeq_epi8(high, highs[i]));
+        if (plainAscii) {
+            // Small letters after a separator, capitals elsewhere: (byte - 'a') <= 25 unsigned.
+            const __m256i small = _mm256_sub_epi8(bytes, _mm256_set1_epi8('a'));
+            const __m256i capital = _mm256_sub_epi8(bytes, _mm256_set1_epi8('A'));
+            const __m256i z = _mm256_set1_epi8(25);
+            const __m256i isSmall = _mm256_cmpeq_epi8(_mm256_min_epu8(small, z), small);
+            const __m256i isCapital = _mm256_cmpeq_epi8(_mm256_min_epu8(capital, z), capital);
+            const __m256i flip = _mm256_or_si256(_mm256_and_si256(isSmall, separator),
+                                                 _mm256_andnot_si256(separator, isCapital));
+            result = _mm256_xor_si256(bytes, _mm256_and_si256(flip, _mm256_set1_epi8(0x20)));
+            if (_mm256_movemask_epi8(bytes) == 0) {
+                _mm256_storeu_si256(at, result);
+                continue;
+            }
         }
-        _mm256_storeu_si256(at, result);
+        const __m256i low = _mm256_and_si256(bytes, lowMask);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowMask);
+        _mm256_storeu_si256(at,
+                            _mm256_blendv_epi8(lowerRows.applyOver(low, high, result),
+                                               upperRows.applyOver(low, high, result), separator));
+    }
+    if (done > 0) {
+        const auto last = static_cast<std::uint8_t>(_mm256_extract_epi8(previous, 31));
+        upperNext = last == 0 || last == ' ' || (last >= 9 && last <= 13);
     }
     return done;
 }

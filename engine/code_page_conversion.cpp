@@ -12,6 +12,8 @@ qsizetype ApplyAvx512(const std::uint8_t *table, std::uint8_t *data, qsizetype s
 qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data, qsizetype size);
 qsizetype ApplyProperAvx512(const std::uint8_t *upper, const std::uint8_t *lower,
                             std::uint8_t *data, qsizetype size, bool &upperNext);
+qsizetype ApplyProperAvx2(const std::uint8_t *upper, const std::uint8_t *lower, std::uint8_t *data,
+                          qsizetype size, bool &upperNext);
 } // namespace byte_table
 
 namespace {
@@ -48,6 +50,28 @@ char *PutUtf8(char32_t code, char *out) {
         *out++ = static_cast<char>(0x80 | (code & 0x3F));
     }
     return out;
+}
+
+// Proper case a byte at a time without a branch on the case taken: the lower and the upper table
+// side by side, and each byte gives the offset of the table that the byte after it takes (the
+// upper one after a separator; the separators are ASCII, which the tables never change).
+// Returns whether the byte after the last takes upper case.
+bool ApplyProperTables(const std::uint8_t *upper, const std::uint8_t *lower, std::uint8_t *data,
+                       qsizetype size, bool upperNext) {
+    std::uint8_t tables[512];
+    std::memcpy(tables, lower, 256);
+    std::memcpy(tables + 256, upper, 256);
+    std::uint16_t offsetAfter[256] = {};
+    for (const int byte : {0, 9, 10, 11, 12, 13, 32}) {
+        offsetAfter[byte] = 256;
+    }
+    unsigned offset = upperNext ? 256 : 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const std::uint8_t byte = data[i];
+        data[i] = tables[offset + byte];
+        offset = offsetAfter[byte];
+    }
+    return offset != 0;
 }
 
 } // namespace
@@ -101,16 +125,22 @@ void LegacyConverter::convert(char *data, qsizetype size) {
         } else {
             bool upperNext = m_upperNext;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-            if (KernelTierInUse() == KernelTier::Avx512) {
+            switch (KernelTierInUse()) {
+            case KernelTier::Avx512:
                 i = byte_table::ApplyProperAvx512(upper, lower, bytes, size, upperNext);
+                break;
+            case KernelTier::Avx2:
+                i = byte_table::ApplyProperAvx2(upper, lower, bytes, size, upperNext);
+                break;
+            case KernelTier::Scalar:
+                break;
             }
 #endif
-            for (; i < size; ++i) {
-                const std::uint8_t byte = bytes[i];
-                bytes[i] = (upperNext ? upper : lower)[byte];
-                upperNext = IsWordSeparator(byte); // the separators are ASCII
+            if (i < size) {
+                m_upperNext = ApplyProperTables(upper, lower, bytes + i, size - i, upperNext);
+            } else {
+                m_upperNext = upperNext;
             }
-            m_upperNext = upperNext;
         }
         m_sink(data, size);
         return;

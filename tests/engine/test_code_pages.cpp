@@ -1,8 +1,8 @@
 #include "engine/case_modes.h"
 #include "engine/code_page.h"
 #include "engine/content_conversion.h"
-#include "engine/locale_defaults.h"
 #include "engine/kernels/kernel_table.h"
+#include "engine/locale_defaults.h"
 
 #include <QTest>
 
@@ -215,6 +215,46 @@ private slots:
         QCOMPARE(ConvertFileBytes(output, CaseMode(mode), kReadPiece, keep), output);
     }
 
+    // A long text of characters of one and two bytes in every order, in pieces that cut
+    // characters anywhere, against each character mapped alone.
+    void twoByteTextMapsEachCharacter_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("upper") << int(CaseMode::Upper);
+        QTest::newRow("lower") << int(CaseMode::Lower);
+        QTest::newRow("proper") << int(CaseMode::Proper);
+    }
+    void twoByteTextMapsEachCharacter() {
+        QFETCH(int, mode);
+        QVERIFY(SetTextLanguage("CP932", "C"));
+        const QStringList words =
+            QString::fromUtf8("テスト 日本語 ひらがな ＡＢＣ ｄｅｆ ｱｲｳ Tokyo "
+                              "αβγ ΩΣ жизнь ЁЖ x Ｘｙ 東京")
+                .split(u' ');
+        QString text;
+        QString expected;
+        std::uint32_t seed = 99;
+        bool upperNext = mode != int(CaseMode::Lower);
+        for (int i = 0; i < 2000; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            static constexpr char16_t kSeparators[] = u" \n\t";
+            const QString word = words[int(seed >> 8) % words.size()] +
+                                 kSeparators[seed >> 28 & 1 ? 0 : 1 + (seed >> 27 & 1)];
+            for (const QChar c : word) {
+                text.append(c);
+                QChar mapped = upperNext ? c.toUpper() : c.toLower();
+                expected.append(Encode(QString(mapped), "CP932").startsWith("<iconv") ? c : mapped);
+                upperNext =
+                    mode == int(CaseMode::Upper) || (mode == int(CaseMode::Proper) && c.isSpace());
+            }
+        }
+        const QByteArray input = Encode(text, "CP932");
+        const QByteArray output = Encode(expected, "CP932");
+        QVERIFY(!input.startsWith("<iconv"));
+        for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(45), kReadPiece}) {
+            QCOMPARE(ConvertFileBytes(input, CaseMode(mode), piece), output + kCrLf);
+        }
+    }
+
     // In code pages of two bytes, only whole characters change: a trail byte that reads as an
     // ASCII letter stays, and bytes the code page does not define stay as they are.
     void trailBytesStay_data() {
@@ -304,12 +344,25 @@ private slots:
             return mapped == c ? byte : byteOf(int(mapped), byte);
         };
         // Two orders: from NUL on, and from a letter on (which proper and sentence case take
-        // as their first character).
+        // as their first character); and a longer text of any bytes, one in four a separator,
+        // so that word starts fall on every place of a vector block and of a piece.
+        QList<QByteArray> inputs;
         for (const int start : {0, 0xC1}) {
             QByteArray input;
             for (int i = 0; i < 256; ++i) {
                 input.append(static_cast<char>((start + i) % 256));
             }
+            inputs.append(input);
+        }
+        QByteArray mixed;
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < 3000; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::uint32_t draw = seed >> 8;
+            mixed.append(draw % 4 == 0 ? " \t\n\0"[draw / 4 % 4] : static_cast<char>(draw / 16));
+        }
+        inputs.append(mixed);
+        for (const QByteArray &input : inputs) {
             for (const CaseMode mode :
                  {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
                 QByteArray expected;
@@ -325,8 +378,9 @@ private slots:
                 for (const KernelTier widest :
                      {KernelTier::Avx512, KernelTier::Avx2, KernelTier::Scalar}) {
                     LimitKernelTier(widest);
-                    QCOMPARE(ConvertFileBytes(input, mode), expected + kCrLf);
-                    QCOMPARE(ConvertFileBytes(input, mode, 7), expected + kCrLf);
+                    for (const qsizetype piece : {kReadPiece, qsizetype(7), qsizetype(45)}) {
+                        QCOMPARE(ConvertFileBytes(input, mode, piece), expected + kCrLf);
+                    }
                 }
                 LimitKernelTier(KernelTier::Avx512);
             }
