@@ -95,8 +95,11 @@ done
 [ -n "$dialog" ] || fail "the Add File(s) dialog did not show"
 read -r width height < <(xdotool getwindowgeometry "$dialog" | awk '/Geometry/ { split($2, s, "x"); print s[1], s[2] }')
 xdotool mousemove --window "$dialog" $((width / 2)) $((height / 2))
-sleep 0.5 # the dialog's file name box takes the keys once it has the focus
-xdotool type --delay 2 "$typed"
+# The dialog's file name box takes the keys once it has the focus and the dialog has listed its
+# folder; on a loaded machine that takes a while, and keys typed earlier are lost.
+sleep 2
+xdotool type --delay 5 "$typed"
+sleep 1 # lets the box and its completer settle before Return accepts the names
 xdotool key Return
 for _ in $(seq 600); do
   xdotool search --onlyvisible --name '^Add File\(s\) - Hold Ctrl' >/dev/null 2>&1 || break
