@@ -3,6 +3,8 @@
 #include "app/failure.h"
 #include "app/pointer.h"
 #include "batch/batch_converter.h"
+#include "batch/path_names.h"
+#include "engine/file_system.h"
 #include "engine/replace_group.h"
 
 #include <QHash>

@@ -14,13 +14,6 @@ inline const QString kProgressBarRestText = QStringLiteral("Progress Bar");
 inline const QString kProcessingPrefix = QStringLiteral("Processing: ");
 inline const QString kEmptyItemDescription = QStringLiteral("The list item holds no file path");
 
-// True when the path names a folder (a link to one counts); false for anything else, and
-// false when its status cannot be read. Never fails.
-bool IsFolder(const QString &path);
-
-// Everything after the last "/"; the whole path without one; "" when it ends in "/".
-QString FileNameOfPath(const QString &path);
-
 // What a batch run reads and drives. The window and the command line each provide one.
 class BatchView {
 public:

@@ -3,9 +3,9 @@
 #include "app/failure.h"
 #include "engine/extended_attributes.h"
 #include "engine/kept_copy.h"
+#include "engine/native_names.h"
 #include "engine/replace_group.h"
 #include "engine/temporary_names.h"
-#include "folders/native_names.h"
 
 #include <QFile>
 

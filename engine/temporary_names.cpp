@@ -1,6 +1,6 @@
 #include "engine/temporary_names.h"
 
-#include "folders/directory_reader.h"
+#include "engine/directory_reader.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,9 +1,13 @@
+#include "folders/subfolder_scan.h"
+
 #include "app/failure.h"
 #include "app/pending_events.h"
-#include "folders/directory_reader.h"
-#include "folders/folder_scan.h"
+#include "engine/directory_reader.h"
+#include "engine/file_system.h"
+#include "engine/native_names.h"
+#include "folders/file_tests.h"
+#include "folders/folder_files.h"
 #include "folders/listed_folders.h"
-#include "folders/native_names.h"
 
 #include <cerrno>
 #include <chrono>
@@ -61,11 +65,6 @@ using FolderEntries = QList<FolderEntry>;
 
 int StatPath(const QString &path, struct stat &status) {
     return ::stat(native::PathBytes(path).constData(), &status) == 0 ? 0 : errno;
-}
-
-bool IsFolderPath(const QString &path) {
-    struct stat status {};
-    return StatPath(path, status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool IsUnenterable(int attributes) {
@@ -318,7 +317,7 @@ qsizetype SubFolderScan::secondPass(const FolderEntries &found, qsizetype ownCou
             continue;
         }
         const QString &path = entry.folder.path;
-        if (!IsFolderPath(path)) { // [154]
+        if (!IsFolder(path)) { // [154]
             continue;
         }
         if (!letEventsRun()) { // [156]

@@ -1,8 +1,13 @@
+#include "folders/tree_files.h"
+
 #include "app/failure.h"
 #include "app/pending_events.h"
-#include "filelist/path_tools.h"
-#include "folders/folder_scan.h"
+#include "engine/file_system.h"
+#include "folders/file_tests.h"
+#include "folders/folder_files.h"
 #include "folders/listed_folders.h"
+#include "folders/path_tools.h"
+#include "folders/subfolder_scan.h"
 
 namespace lettrova {
 namespace {

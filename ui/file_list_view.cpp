@@ -3,10 +3,10 @@
 #include "app/error_report.h"
 #include "app/pending_events.h"
 #include "app/program_folder.h"
+#include "engine/file_system.h"
 #include "filelist/dropped_paths.h"
 #include "filelist/file_list_model.h"
-#include "folders/folder_scan.h"
-#include "folders/native_names.h"
+#include "folders/tree_files.h"
 #include "ui/look/cursor_files.h"
 
 #include <QDebug>
@@ -20,8 +20,6 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QUrl>
-
-#include <sys/stat.h>
 
 namespace lettrova {
 
@@ -43,12 +41,6 @@ public:
 // Only lists of local files are taken: text, remote addresses and mixed lists are refused.
 bool CarriesOnlyLocalFiles(const QMimeData *data) {
     return data != nullptr && data->hasUrls() && AreAllLocalPaths(data->urls());
-}
-
-// A link to a folder counts as a folder, as it does for the folder scan.
-bool IsFolderOnDisk(const QString &path) {
-    struct stat status {};
-    return ::stat(native::PathBytes(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 } // namespace
@@ -151,8 +143,7 @@ void FileListView::mousePressEvent(QMouseEvent *event) {
     QTreeView::mousePressEvent(event); // selects the item under the pointer
     const QModelIndex pressed = indexAt(event->position().toPoint());
     if (pressed.isValid()) {
-        viewport()->setCursor(
-            LoadCursorFile(ProgramFolder() + QStringLiteral("/drag.ico")));
+        viewport()->setCursor(LoadCursorFile(ProgramFolder() + QStringLiteral("/drag.ico")));
         m_draggedItem = pressed;
     }
 }
@@ -250,7 +241,7 @@ void FileListView::dropEvent(QDropEvent *event) {
 }
 
 void FileListView::appendDroppedPath(const QString &path) {
-    if (!IsFolderOnDisk(path)) {
+    if (!IsFolder(path)) {
         m_model.AppendPath(path); // exactly as dropped, whether or not it exists
         return;
     }

@@ -8,7 +8,7 @@
 #include "app/program_folder.h"
 #include "app/settings_store.h"
 #include "batch/case_mode_texts.h"
-#include "engine/content_io.h"
+#include "engine/file_system.h"
 #include "filelist/file_list_model.h"
 #include "samples/sample_list.h"
 #include "ui/app_icon.h"

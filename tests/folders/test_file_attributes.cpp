@@ -1,6 +1,7 @@
 #include "app/failure.h"
+#include "engine/file_system.h"
 #include "fixture_tree.h"
-#include "folders/folder_scan.h"
+#include "folders/file_tests.h"
 
 #include <QTemporaryDir>
 #include <QTest>

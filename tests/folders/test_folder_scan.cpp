@@ -1,7 +1,9 @@
 #include "app/failure.h"
 #include "app/pending_events.h"
 #include "fixture_tree.h"
-#include "folders/folder_scan.h"
+#include "folders/folder_files.h"
+#include "folders/subfolder_scan.h"
+#include "folders/tree_files.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "folders/folder_scan.h"
+#include "folders/wildcard.h"
 
 #include <QChar>
 #include <QString>

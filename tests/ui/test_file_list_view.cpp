@@ -1,7 +1,8 @@
 #include "batch/batch_run.h"
+#include "batch/path_names.h"
 #include "engine/case_modes.h"
+#include "engine/native_names.h"
 #include "filelist/file_list_model.h"
-#include "folders/native_names.h"
 #include "ui/file_list_view.h"
 
 #include <QApplication>

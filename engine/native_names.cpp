@@ -1,4 +1,4 @@
-#include "folders/native_names.h"
+#include "engine/native_names.h"
 
 #include "engine/text_encoding.h"
 
