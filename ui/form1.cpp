@@ -129,8 +129,8 @@ QString Form1::outputFolderText() const {
     return m_text1->text();
 }
 
-QString Form1::caseModeText() const {
-    return m_combo1->currentText();
+std::optional<CaseMode> Form1::caseMode() const {
+    return CaseModeAt(m_combo1->currentIndex());
 }
 
 void Form1::reportFailure(const QString &location, const QString &description, int step) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/error_report.h"
+#include "engine/case_modes.h"
 
 #include <QCursor>
 #include <QWidget>
 
 #include <exception>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -46,7 +48,7 @@ public:
     FileListView &listView() { return *m_listView; }
     LiteralProgressBar &progressBar() { return *m_progressBar1; }
     QString outputFolderText() const;
-    QString caseModeText() const;
+    std::optional<CaseMode> caseMode() const;
     Dialogs &dialogs() { return m_dialogs; }
 
     void reportFailure(const QString &location, const QString &description, int step) override;

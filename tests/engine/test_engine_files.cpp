@@ -1,5 +1,5 @@
 #include "app/failure.h"
-#include "engine/case_modes.h"
+#include "engine/content_conversion.h"
 #include "engine/content_io.h"
 #include "engine/file_system.h"
 #include "engine_test_tools.h"

@@ -1,6 +1,6 @@
 #include "batch/batch_run.h"
 #include "batch/path_names.h"
-#include "engine/case_modes.h"
+#include "engine/content_conversion.h"
 #include "engine/native_names.h"
 #include "filelist/file_list_model.h"
 #include "ui/file_list_view.h"
