@@ -26,7 +26,7 @@ constexpr qint64 kBytesBetweenEventRuns = 4 * 1024 * 1024;
 
 } // namespace
 
-void Form1::PushButton1_Click() {
+void Form1::addFilesClicked() {
     GuardedProcedure steps(*this, location::kAddFiles);
     QString answer;
     steps.run(112, [&] {
@@ -66,7 +66,7 @@ void Form1::PushButton1_Click() {
     }
 }
 
-void Form1::PushButton2_Click() {
+void Form1::startClicked() {
     WindowBatchView view(*this);
     // A large file lets pending events run between its pieces as well, under the run's rules:
     // once the window was closed, no more events run, the file at work still ends whole and the
@@ -82,7 +82,7 @@ void Form1::PushButton2_Click() {
     RunBatch(view);
 }
 
-void Form1::PushButton3_Click() {
+void Form1::addFolderFilesClicked() {
     GuardedProcedure steps(*this, location::kAddAll);
     QString answer;
     steps.run(100, [&] {
@@ -114,17 +114,17 @@ void Form1::PushButton3_Click() {
     steps.run(138, [&] { setPointer(kDefaultPointer); });
 }
 
-void Form1::PushButton4_Click() {
+void Form1::clearListClicked() {
     GuardedProcedure steps(*this, location::kClearList);
     steps.run(100, [&] { m_listView->clearList(); }); // refused while the hourglass shows
 }
 
-void Form1::PushButton5_Click() {
+void Form1::loadSamplesClicked() {
     GuardedProcedure steps(*this, location::kLoadSamples);
     steps.run(100, [&] { LoadSampleFiles(*m_model, m_dialogs); });
 }
 
-void Form1::PushButton7_Click() {
+void Form1::browseOutputFolderClicked() {
     GuardedProcedure steps(*this, location::kBrowseOutput);
     QString picked;
     steps.run(100, [&] {

@@ -65,43 +65,49 @@ void Form1::createControls() {
         "of window to reveal full names."));
     m_listView->setAccessibleName(QStringLiteral("Files to convert"));
 
-    m_pushButton1 = PushButton(this, "PushButton1", QStringLiteral("Add File(s)"),
-                               TwipsRect(120, 2745, 3840, 405));
-    m_pushButton3 = PushButton(this, "PushButton3", QStringLiteral("Add All File(s) In Folder"),
-                               TwipsRect(4080, 2745, 3840, 405));
-    m_pushButton4 = PushButton(this, "PushButton4", QStringLiteral("Clear List"),
-                               TwipsRect(120, 3255, 3840, 405));
-    m_pushButton5 = PushButton(this, "PushButton5", QStringLiteral("Load Sample/Example Files"),
-                               TwipsRect(4080, 3255, 3840, 405));
+    m_addFilesButton = PushButton(this, "PushButton1", QStringLiteral("Add File(s)"),
+                                  TwipsRect(120, 2745, 3840, 405));
+    m_addFolderFilesButton =
+        PushButton(this, "PushButton3", QStringLiteral("Add All File(s) In Folder"),
+                   TwipsRect(4080, 2745, 3840, 405));
+    m_clearListButton = PushButton(this, "PushButton4", QStringLiteral("Clear List"),
+                                   TwipsRect(120, 3255, 3840, 405));
+    m_loadSamplesButton =
+        PushButton(this, "PushButton5", QStringLiteral("Load Sample/Example Files"),
+                   TwipsRect(4080, 3255, 3840, 405));
 
-    m_frame1 = Place(new QGroupBox(QStringLiteral("Case Options"), this), "Frame1",
-                     TwipsRect(120, 3705, 7800, 800));
-    m_combo1 = Place(new QComboBox(m_frame1), "Combo1", TwipsRect(240, 300, 7320, 345));
+    m_caseOptionsFrame = Place(new QGroupBox(QStringLiteral("Case Options"), this), "Frame1",
+                               TwipsRect(120, 3705, 7800, 800));
+    m_caseModeBox =
+        Place(new QComboBox(m_caseOptionsFrame), "Combo1", TwipsRect(240, 300, 7320, 345));
 
-    m_frame2 = Place(new QGroupBox(QStringLiteral("Save Results To This Folder"), this), "Frame2",
-                     TwipsRect(120, 4560, 7800, 795));
-    m_text1 = Place(new QLineEdit(m_frame2), "Text1", TwipsRect(240, 300, 6660, 345));
-    m_pushButton7 =
-        PushButton(m_frame2, "PushButton7", QStringLiteral("..."), TwipsRect(6960, 300, 600, 345));
-    m_pushButton7->setAccessibleName(QStringLiteral("Browse for the output folder"));
+    m_outputFolderFrame = Place(new QGroupBox(QStringLiteral("Save Results To This Folder"), this),
+                                "Frame2", TwipsRect(120, 4560, 7800, 795));
+    m_outputFolderBox =
+        Place(new QLineEdit(m_outputFolderFrame), "Text1", TwipsRect(240, 300, 6660, 345));
+    m_browseOutputFolderButton = PushButton(m_outputFolderFrame, "PushButton7",
+                                            QStringLiteral("..."), TwipsRect(6960, 300, 600, 345));
+    m_browseOutputFolderButton->setAccessibleName(QStringLiteral("Browse for the output folder"));
 
-    m_pushButton2 = PushButton(this, "PushButton2",
+    m_startButton = PushButton(this, "PushButton2",
                                QStringLiteral("Start Changing Case Of Content Within Files"),
                                TwipsRect(120, 5475, 7800, 405));
-    m_progressBar1 =
+    m_progressBar =
         Place(new LiteralProgressBar(this), "ProgressBar1", TwipsRect(120, 5985, 7800, 405));
     // The bar keeps the control's default font, not the window's bold one.
     QFont plain = QApplication::font();
     plain.setFamily(plain.family());
     plain.setPointSizeF(plain.pointSizeF());
     plain.setBold(false);
-    m_progressBar1->setFont(plain);
-    m_progressBar1->setLiteralText(QStringLiteral("Progress Bar"));
-    m_progressBar1->setAccessibleName(QStringLiteral("Conversion progress"));
+    m_progressBar->setFont(plain);
+    m_progressBar->setLiteralText(QStringLiteral("Progress Bar"));
+    m_progressBar->setAccessibleName(QStringLiteral("Conversion progress"));
 
-    const QList<QWidget *> tabOrder{m_listView,    m_frame1,      m_combo1,      m_pushButton1,
-                                    m_pushButton3, m_pushButton2, m_pushButton4, m_pushButton5,
-                                    m_frame2,      m_text1,       m_pushButton7, m_progressBar1};
+    const QList<QWidget *> tabOrder{
+        m_listView,        m_caseOptionsFrame,         m_caseModeBox,
+        m_addFilesButton,  m_addFolderFilesButton,     m_startButton,
+        m_clearListButton, m_loadSamplesButton,        m_outputFolderFrame,
+        m_outputFolderBox, m_browseOutputFolderButton, m_progressBar};
     for (qsizetype i = 1; i < tabOrder.size(); ++i) {
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
