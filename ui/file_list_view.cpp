@@ -28,7 +28,6 @@ namespace {
 const QString kListToolTip =
     QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | line to right "
                    "and out of window to reveal full names.");
-constexpr int kColumnWidthPixels = (7000 + 7) / 15; // twips to pixels, rounded: 467
 
 // Used when the window has not given the list a reporter: the failure is at least not lost.
 class WarningReporter : public ErrorReporter {
@@ -72,8 +71,9 @@ FileListView::FileListView(FileListModel &model, QWidget *parent)
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
-    setColumnWidth(0, kColumnWidthPixels);
+    setColumnWidth(0, kFileColumnPixels);
 
+    // Bold Arial 9, the window's own font, also when the view stands alone.
     QFont listFont(QStringLiteral("Arial"), 9);
     listFont.setBold(true);
     setFont(listFont);

@@ -30,8 +30,6 @@
 namespace lettrova {
 namespace {
 
-constexpr int kFileColumnPixels = 467; // 7000 twips
-
 // The output folder offered on a first start: the desktop folder, or the home folder when
 // there is no desktop folder, with "/" appended.
 QString DefaultOutputFolder() {

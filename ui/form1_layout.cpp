@@ -1,6 +1,7 @@
 // The controls of the window: places, captions, fonts and tab order.
 #include "ui/form1.h"
 
+#include "batch/batch_run.h"
 #include "filelist/file_list_model.h"
 #include "ui/file_list_view.h"
 #include "ui/literal_progress_bar.h"
@@ -37,7 +38,7 @@ template <typename Widget> Widget *Place(Widget *widget, const char *name, QRect
 
 QPushButton *PushButton(QWidget *parent, const char *name, const QString &caption, QRect geometry) {
     auto *button = Place(new QPushButton(caption, parent), name, geometry);
-    button->setFont(ArialBold(11.25));
+    button->setFont(ArialBold(11.25)); // larger than the window's 9 points
     // Return (or Enter) on the focused button presses it, as Space does.
     button->setAutoDefault(true);
     return button;
@@ -47,6 +48,8 @@ QPushButton *PushButton(QWidget *parent, const char *name, const QString &captio
 
 void Form1::createControls() {
     setObjectName(QStringLiteral("Form1"));
+    // Every control inherits the window's bold Arial 9 unless it sets a font of its own: the
+    // push buttons use bold Arial 11.25, the progress bar the application font.
     setFont(ArialBold(9));
     // Controls keep their places and sizes when the window is resized: no layout manager.
     resize(TwipsRect(0, 0, 8040, 6510).size());
@@ -59,10 +62,7 @@ void Form1::createControls() {
     m_model = new FileListModel(this);
     m_listView =
         Place(new FileListView(*m_model, this), "ListView1", TwipsRect(120, 120, 7800, 2535));
-    m_listView->setFont(ArialBold(9));
-    m_listView->setToolTip(QStringLiteral(
-        "Drag and drop files here. Double-click item to remove it. Move | line to right and out "
-        "of window to reveal full names."));
+    // The view sets its own font, tooltip and column width.
     m_listView->setAccessibleName(QStringLiteral("Files to convert"));
 
     m_addFilesButton = PushButton(this, "PushButton1", QStringLiteral("Add File(s)"),
@@ -94,13 +94,15 @@ void Form1::createControls() {
                                TwipsRect(120, 5475, 7800, 405));
     m_progressBar =
         Place(new LiteralProgressBar(this), "ProgressBar1", TwipsRect(120, 5985, 7800, 405));
-    // The bar keeps the control's default font, not the window's bold one.
+    // The bar keeps the control's default font, not the window's bold Arial. A widget takes
+    // from its parent every font attribute its own font leaves unset, so family, size and
+    // weight are each set, even to the application font's own values, to mark them as the bar's.
     QFont plain = QApplication::font();
     plain.setFamily(plain.family());
     plain.setPointSizeF(plain.pointSizeF());
     plain.setBold(false);
     m_progressBar->setFont(plain);
-    m_progressBar->setLiteralText(QStringLiteral("Progress Bar"));
+    m_progressBar->setLiteralText(kProgressBarRestText);
     m_progressBar->setAccessibleName(QStringLiteral("Conversion progress"));
 
     const QList<QWidget *> tabOrder{
