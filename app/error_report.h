@@ -68,7 +68,6 @@ public:
         }
     }
 
-    const QString &location() const { return m_location; }
 
 private:
     void report(int step, std::exception_ptr error) {

@@ -37,7 +37,7 @@ void Form1::addFilesClicked() {
         m_dialogs.message(kTooManyFilesMessage);
         return;
     }
-    if (answer.isEmpty()) { // 114
+    if (answer.isEmpty()) { // step 114: the dialog was cancelled
         return;
     }
     const QStringList parts = answer.split(QChar(u'\0'));
@@ -52,13 +52,13 @@ void Form1::addFilesClicked() {
         return;
     }
     for (qsizetype i = 1; i < parts.size(); ++i) {
-        if (!LetPendingEventsRun()) { // 140
+        if (!LetPendingEventsRun()) { // step 140: the program is ending
             return;
         }
         QString path;
         steps.run(
             142, [&] { path = NormalizeBackslashes(parts.front() + QLatin1Char('/') + parts[i]); });
-        if (IsUnreadablePath(path)) { // 146
+        if (IsUnreadablePath(path)) { // step 146: a name that cannot be resolved
             steps.run(150, [&] { m_dialogs.message(path + kBadNameSuffix); });
             continue;
         }
@@ -92,14 +92,14 @@ void Form1::addFolderFilesClicked() {
             SaveSetting(key::kExtension, answer);
         }
     });
-    if (answer.isEmpty()) { // 102
+    if (answer.isEmpty()) { // step 102: no extension given
         return;
     }
     QString picked;
     steps.run(106, [&] {
         picked = m_dialogs.pickFolder(kPickFolderPrompt, GetSetting(key::kLastFolder, QString()));
     });
-    if (picked.isEmpty()) { // 108
+    if (picked.isEmpty()) { // step 108: no folder picked
         return;
     }
     steps.run(333, [&] { SaveSetting(key::kLastFolder, picked); });
@@ -131,7 +131,7 @@ void Form1::browseOutputFolderClicked() {
         picked =
             m_dialogs.pickFolder(kPickFolderPrompt, GetSetting(key::kLastFolderDot, QString()));
     });
-    if (picked.isEmpty()) { // 102
+    if (picked.isEmpty()) { // step 102: no folder picked
         return;
     }
     steps.run(104, [&] { SaveSetting(key::kLastFolderDot, picked); });
