@@ -16,8 +16,8 @@ private slots:
         QTest::newRow("ascii") << QByteArray("/tmp/a.txt") << true;
         QTest::newRow("accented") << QByteArray("/tmp/caf\xC3\xA9.txt") << true;
         // U+1F4C1: its UTF-16 low half (U+DCC1) lies in the range that stands for one byte.
-        QTest::newRow("character beyond the BMP") << QByteArray("/tmp/\xF0\x9F\x93\x81.txt")
-                                                  << true;
+        QTest::newRow("character beyond the BMP")
+            << QByteArray("/tmp/\xF0\x9F\x93\x81.txt") << true;
         QTest::newRow("Latin-1 byte") << QByteArray("/tmp/caf\xE9.txt") << false;
         QTest::newRow("byte 0xFF") << QByteArray("/tmp/\xFF") << false;
         QTest::newRow("cut sequence, then a character beyond the BMP")
