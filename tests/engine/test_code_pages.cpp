@@ -1,8 +1,8 @@
 #include "engine/case_modes.h"
 #include "engine/code_page.h"
 #include "engine/content_conversion.h"
-#include "engine/kernels/kernel_table.h"
 #include "engine/locale_defaults.h"
+#include "engine/kernels/kernel_table.h"
 
 #include <QTest>
 
