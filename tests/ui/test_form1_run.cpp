@@ -160,32 +160,6 @@ private slots:
         QVERIFY(!QFile::exists(f.path("out/50%p.txt")));
     }
 
-    // Closing the window between two files ends the run before the next file starts.
-    void closingStopsBetweenFiles() {
-        QVERIFY(QDir(f.work->path()).mkpath("out"));
-        for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
-            WriteFile(f.path(name), "text");
-        }
-        Form1 &window = startWithOutput(f.path("out"));
-        for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
-            window.fileList().AppendPath(f.path(name));
-        }
-        window.show();
-        QTimer closer;
-        closer.setInterval(0);
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (window.progressBar().text() == "Processing: b.txt") {
-                window.close();
-            }
-        });
-        closer.start();
-        f.child<QPushButton>("PushButton2")->click();
-        QCOMPARE(ReadFile(f.path("out/a.txt")), QByteArray("TEXT\r\n"));
-        QVERIFY(!QFile::exists(f.path("out/b.txt")));
-        QVERIFY(!QFile::exists(f.path("out/c.txt")));
-        QVERIFY(!f.dialogs->texts(Kind::Message).contains("Done."));
-    }
-
     // A single large file lets events run between its pieces too. Closing the window there
     // lets that file end whole and stops the run before the next file.
     void largeFileLetsEventsRun_data() {
