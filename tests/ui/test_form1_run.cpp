@@ -98,28 +98,23 @@ private slots:
         }
     }
 
+    // The run's checks before the first file, each rule tested in the batch run's own table;
+    // here each message once, as the window shows it, leaving the bar and pointer at rest.
     void refusesToStart_data() {
         QTest::addColumn<bool>("withFiles");
         QTest::addColumn<QString>("output"); // "@work" stands for an existing folder
         QTest::addColumn<QString>("message");
-        QTest::newRow("no files, good folder") << false << "@work"
-                                               << "No files added.";
-        QTest::newRow("no files, no folder") << false << "/no/such/folder/"
-                                             << "No files added.";
+        QTest::newRow("no files") << false << "@work"
+                                  << "No files added.";
         QTest::newRow("missing folder") << true << "/no/such/folder/"
                                         << "Folder does not exist. Please select another folder.";
-        QTest::newRow("empty output box") << true << ""
-                                          << "Folder does not exist. Please select another folder.";
-        QTest::newRow("output names a file")
-            << true << "@file"
-            << "Folder does not exist. Please select another folder.";
     }
     void refusesToStart() {
         QFETCH(bool, withFiles);
         QFETCH(QString, output);
         QFETCH(QString, message);
         WriteFile(f.path("a.txt"), "x");
-        output.replace("@work", f.work->path()).replace("@file", f.path("a.txt"));
+        output.replace("@work", f.work->path());
         Form1 &window = startWithOutput(output);
         if (withFiles) {
             window.fileList().AppendPath(f.path("a.txt"));
