@@ -68,7 +68,6 @@ public:
         }
     }
 
-
 private:
     void report(int step, std::exception_ptr error) {
         m_reporter.reportFailure(m_location, DescribeCurrentException(error), step);
