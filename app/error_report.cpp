@@ -3,14 +3,9 @@
 #include "app/build_config.h"
 #include "app/failure.h"
 
-#include <cstring>
 #include <new>
 
 namespace lettrova {
-
-QString SystemErrorText(int errnoValue) {
-    return QString::fromLocal8Bit(std::strerror(errnoValue));
-}
 
 QString SupportAddress() {
     return QString::fromUtf8(build::kSupportAddress);

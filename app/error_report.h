@@ -68,8 +68,6 @@ public:
         }
     }
 
-    const QString &location() const { return m_location; }
-
 private:
     void report(int step, std::exception_ptr error) {
         m_reporter.reportFailure(m_location, DescribeCurrentException(error), step);

@@ -2,7 +2,9 @@
 
 #include "app/failure.h"
 #include "app/pointer.h"
-#include "batch/batch_converter.h"
+#include "batch/path_names.h"
+#include "engine/content_conversion.h"
+#include "engine/file_system.h"
 #include "engine/replace_group.h"
 
 #include <QHash>
@@ -32,44 +34,23 @@ double ProgressPercent(int index, int itemCount) {
     return static_cast<double>(index) / static_cast<double>(itemCount) * 100.0;
 }
 
+// Each mode is tested in its own step and converts in the next, so a report names the mode.
 struct ModeStep {
     int testStep;
     int convertStep;
-    QString key;
     CaseMode mode;
 };
 
 const ModeStep kModeSteps[] = {
-    {124, 126, QStringLiteral("upper case"), CaseMode::Upper},
-    {128, 130, QStringLiteral("lower case"), CaseMode::Lower},
-    {132, 134, QStringLiteral("proper case"), CaseMode::Proper},
-    {136, 138, QStringLiteral("sentence case"), CaseMode::Sentence},
+    {124, 126, CaseMode::Upper},
+    {128, 130, CaseMode::Lower},
+    {132, 134, CaseMode::Proper},
+    {136, 138, CaseMode::Sentence},
 };
 
 } // namespace
 
-void ConvertWithEngine(CaseMode mode, const QString &inputPath, const QString &outputPath) {
-    switch (mode) {
-    case CaseMode::Upper:
-        ConvertToUpper(inputPath, outputPath);
-        return;
-    case CaseMode::Lower:
-        ConvertToLower(inputPath, outputPath);
-        return;
-    case CaseMode::Proper:
-        ConvertToProper(inputPath, outputPath);
-        return;
-    case CaseMode::Sentence:
-        ConvertToSentence(inputPath, outputPath);
-        return;
-    }
-}
-
 BatchResult RunBatch(BatchView &view) {
-    return RunBatch(view, ConvertWithEngine);
-}
-
-BatchResult RunBatch(BatchView &view, const BatchConverter &convert) {
     QString inputPath; // the file at work; "" outside the loop
     ViewReporter reporter(view, inputPath);
     GuardedProcedure steps(reporter, location::kStart);
@@ -102,8 +83,6 @@ BatchResult RunBatch(BatchView &view, const BatchConverter &convert) {
         return endWithMessage(BatchOutcome::NoFolder, 150, kNoFolderMessage);
     }
 
-    QString shownModeText;
-    QString loweredModeText;
     int loopBound = 0; // fixed here: items added during the run wait for the next one
     steps.run(104, [&] { loopBound = view.itemCount(); });
     for (int index = 1; index <= loopBound; ++index) {
@@ -152,17 +131,13 @@ BatchResult RunBatch(BatchView &view, const BatchConverter &convert) {
         group.settleBefore(inputPath);
         group.finishIfDue();
 
-        // The mode text is read anew for every file; lower-casing it again only when it changed.
-        const QString modeText = view.caseModeText();
-        if (modeText != shownModeText) {
-            shownModeText = modeText;
-            loweredModeText = modeText.toLower();
-        }
+        // The mode is read anew for every file; with none chosen the file is only counted.
+        const std::optional<CaseMode> chosenMode = view.caseMode();
         for (const ModeStep &mode : kModeSteps) {
-            if (steps.test(mode.testStep, [&] { return loweredModeText.contains(mode.key); })) {
+            if (steps.test(mode.testStep, [&] { return chosenMode == mode.mode; })) {
                 convertedInto.insert(outputPath, {inputPath, mode.convertStep});
                 if (!steps.run(mode.convertStep,
-                               [&] { convert(mode.mode, inputPath, outputPath); })) {
+                               [&] { ConvertFile(mode.mode, inputPath, outputPath); })) {
                     ++result.filesFailed;
                 }
                 break;

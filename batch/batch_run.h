@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/error_report.h"
+#include "engine/case_modes.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace lettrova {
 
@@ -14,13 +17,6 @@ inline const QString kProgressBarRestText = QStringLiteral("Progress Bar");
 inline const QString kProcessingPrefix = QStringLiteral("Processing: ");
 inline const QString kEmptyItemDescription = QStringLiteral("The list item holds no file path");
 
-// True when the path names a folder (a link to one counts); false for anything else, and
-// false when its status cannot be read. Never fails.
-bool IsFolder(const QString &path);
-
-// Everything after the last "/"; the whole path without one; "" when it ends in "/".
-QString FileNameOfPath(const QString &path);
-
 // What a batch run reads and drives. The window and the command line each provide one.
 class BatchView {
 public:
@@ -28,8 +24,9 @@ public:
     virtual int itemCount() const = 0;
     virtual QString itemPath(int index) const = 0; // items count from 1
     virtual QString outputFolderText() const = 0;  // read again for every file
-    virtual QString caseModeText() const = 0;      // read again for every file
-    virtual void setPointer(int pointer) = 0;      // app/pointer.h values
+    // Read again for every file; nothing when no mode is chosen, which converts nothing.
+    virtual std::optional<CaseMode> caseMode() const = 0;
+    virtual void setPointer(int pointer) = 0; // app/pointer.h values
     virtual void setProgressValue(double percent) = 0;
     virtual void setProgressText(const QString &text) = 0;
     // Lets pending events run; false when the program is ending and the run must stop now.
@@ -48,7 +45,7 @@ struct BatchResult {
 };
 
 // The Start button's run: every listed file, in list order, converted into the output folder
-// with the mode named by the case-mode text, with progress, messages and numbered steps.
+// in the chosen case mode, with progress, messages and numbered steps.
 BatchResult RunBatch(BatchView &view);
 
 } // namespace lettrova

@@ -2,12 +2,14 @@
 
 #include "app/failure.h"
 #include "batch/batch_run.h"
+#include "batch/path_names.h"
 #include "cli/console_output.h"
 #include "cli/path_glob.h"
 #include "cli/raw_paths.h"
 #include "cli/skipped_items.h"
-#include "filelist/path_tools.h"
-#include "folders/folder_scan.h"
+#include "engine/file_system.h"
+#include "folders/path_tools.h"
+#include "folders/tree_files.h"
 
 #include <QSet>
 

@@ -7,6 +7,7 @@
 #include "cli/job_scheduler.h"
 #include "cli/raw_paths.h"
 #include "cli/unified_diff.h"
+#include "engine/file_system.h"
 #include "engine/replace_group.h"
 
 #include <QFile>
@@ -125,11 +126,7 @@ bool PassesEarlyChecks(const std::vector<CliItem> &list, const CliOptions &optio
         Write(stderr, kNoFilesMessage + QLatin1Char('\n'));
         return false;
     }
-    struct stat status {};
-    const QByteArray folder = ArgumentBytes(options.outputFolder);
-    const bool isFolder =
-        !folder.isEmpty() && ::stat(folder.constData(), &status) == 0 && S_ISDIR(status.st_mode);
-    if (!options.inPlace && !isFolder) {
+    if (!options.inPlace && !IsFolder(options.outputFolder)) {
         Write(stderr, kNoFolderMessage + QLatin1Char('\n'));
         return false;
     }

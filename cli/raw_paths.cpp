@@ -1,9 +1,9 @@
 #include "cli/raw_paths.h"
 
 #include "app/failure.h"
+#include "engine/native_names.h"
 #include "engine/platform_files.h"
 #include "engine/text_encoding.h"
-#include "folders/native_names.h"
 
 #include <QFile>
 
@@ -17,8 +17,6 @@
 namespace lettrova::cli {
 namespace {
 
-constexpr char16_t kEscapeBase = 0xDC00;
-
 QByteArray FolderOf(const QByteArray &path) {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0) {
@@ -30,40 +28,11 @@ QByteArray FolderOf(const QByteArray &path) {
 } // namespace
 
 QString ArgumentText(const QByteArray &bytes) {
-    if (IsStrictUtf8(bytes.constData(), bytes.size())) {
-        return QString::fromUtf8(bytes);
-    }
-    QString text;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const auto *end = p + bytes.size();
-    while (p < end) {
-        const int length = Utf8SequenceLength(p, end);
-        if (length <= 0) {
-            text.append(QChar(char16_t(kEscapeBase + *p)));
-            ++p;
-            continue;
-        }
-        text.append(QString::fromUtf8(reinterpret_cast<const char *>(p), length));
-        p += length;
-    }
-    return text;
+    return native::PathText(bytes);
 }
 
 QByteArray ArgumentBytes(const QString &text) {
-    QByteArray bytes;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text.at(i).unicode();
-        const bool escaped = unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF &&
-                             !(i > 0 && text.at(i - 1).isHighSurrogate());
-        if (escaped) {
-            bytes.append(text.mid(from, i - from).toUtf8());
-            bytes.append(static_cast<char>(unit - kEscapeBase));
-            from = i + 1;
-        }
-    }
-    bytes.append(text.mid(from).toUtf8());
-    return bytes;
+    return native::PathBytes(text);
 }
 
 bool IsUtf8Name(const QByteArray &bytes) {

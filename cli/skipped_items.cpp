@@ -4,7 +4,7 @@
 #include "cli/console_output.h"
 #include "cli/path_glob.h"
 #include "cli/raw_paths.h"
-#include "folders/folder_scan.h"
+#include "folders/file_tests.h"
 #include "folders/wildcard.h"
 
 #include <cerrno>

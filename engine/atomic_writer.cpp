@@ -2,10 +2,10 @@
 
 #include "app/failure.h"
 #include "engine/kept_copy.h"
+#include "engine/native_names.h"
 #include "engine/platform_files.h"
 #include "engine/replace_group.h"
 #include "engine/temporary_names.h"
-#include "folders/native_names.h"
 
 #include <QFile>
 

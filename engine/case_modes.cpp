@@ -25,19 +25,6 @@ template <CaseMode Mode> QString ConvertText(const QString &text) {
 
 } // namespace
 
-void ConvertToUpper(const QString &inputPath, const QString &outputPath) {
-    ConvertFile(CaseMode::Upper, inputPath, outputPath);
-}
-void ConvertToLower(const QString &inputPath, const QString &outputPath) {
-    ConvertFile(CaseMode::Lower, inputPath, outputPath);
-}
-void ConvertToProper(const QString &inputPath, const QString &outputPath) {
-    ConvertFile(CaseMode::Proper, inputPath, outputPath);
-}
-void ConvertToSentence(const QString &inputPath, const QString &outputPath) {
-    ConvertFile(CaseMode::Sentence, inputPath, outputPath);
-}
-
 QString UpperCase(const QString &text) {
     return ConvertText<CaseMode::Upper>(text);
 }

@@ -11,6 +11,12 @@
 
 namespace lettrova {
 
+// Reads `inputPath`, converts the whole text in `mode` and writes it to `outputPath` followed by
+// CR LF, or as `options` say (see TextOptions). Throws Failure when reading or writing fails;
+// nothing is written after a failed read.
+void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputPath,
+                 const TextOptions &options = {});
+
 // Receives converted bytes in pieces, in order.
 using ByteSink = std::function<void(const char *data, qsizetype size)>;
 // Cuts what a sink received back to its first `size` bytes; later bytes follow from there.

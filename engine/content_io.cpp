@@ -2,18 +2,10 @@
 
 #include "engine/atomic_writer.h"
 #include "engine/input_file.h"
-#include "folders/native_names.h"
 
 #include <QFile>
 
-#include <sys/stat.h>
-
 namespace lettrova {
-
-bool FileExists(const QString &path) {
-    struct stat status;
-    return stat(native::PathBytes(path).constData(), &status) == 0;
-}
 
 FileContent ReadFileContent(const QString &path) {
     return InputFile(path).readWhole();

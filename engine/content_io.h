@@ -6,9 +6,6 @@
 
 namespace lettrova {
 
-// True when the path's status (and so its modification time) can be read. Never fails.
-bool FileExists(const QString &path);
-
 // Reads the whole file: "empty file" for a file of length zero; UTF-16 (first byte FF or FE)
 // comes back as UTF-8; valid UTF-8 as it is; anything else as Windows-1252 bytes. Throws
 // Failure with the system's description when the file is missing or unreadable, and a clear

@@ -1,7 +1,7 @@
 #include "engine/input_file.h"
 
 #include "app/failure.h"
-#include "folders/native_names.h"
+#include "engine/native_names.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 #include "engine/replace_group.h"
 
 #include "app/failure.h"
+#include "engine/native_names.h"
 #include "engine/platform_files.h"
 #include "engine/temporary_names.h"
-#include "folders/native_names.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "engine/temporary_names.h"
 
+#include "engine/directory_reader.h"
 #include "engine/platform_files.h"
-#include "folders/directory_reader.h"
 
 #include <QRandomGenerator>
 #include <QSet>

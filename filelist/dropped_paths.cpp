@@ -1,6 +1,6 @@
 #include "filelist/dropped_paths.h"
 
-#include "folders/native_names.h"
+#include "engine/native_names.h"
 
 namespace lettrova {
 

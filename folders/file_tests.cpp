@@ -1,6 +1,7 @@
+#include "folders/file_tests.h"
+
 #include "app/failure.h"
-#include "folders/folder_scan.h"
-#include "folders/native_names.h"
+#include "engine/native_names.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -96,15 +97,6 @@ int FileAttributes(const QString &path) {
         throw Failure(SystemErrorText(error));
     }
     return value;
-}
-
-bool IsOpenableFile(const QString &path) {
-    if (path.isEmpty()) {
-        return false;
-    }
-    // stat answers from the inode alone: a FIFO or device is never opened, so nothing blocks.
-    struct stat status {};
-    return ::stat(native::PathBytes(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool HasBadCharacters(const QString &name) {

@@ -1,8 +1,10 @@
+#include "folders/folder_files.h"
+
 #include "app/failure.h"
-#include "folders/directory_reader.h"
-#include "folders/folder_scan.h"
+#include "engine/directory_reader.h"
+#include "engine/file_system.h"
+#include "engine/native_names.h"
 #include "folders/listed_folders.h"
-#include "folders/native_names.h"
 #include "folders/wildcard.h"
 
 #include <cerrno>

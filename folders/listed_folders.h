@@ -1,10 +1,7 @@
 #pragma once
 
-// Inside the folder scan only: the walk that also keeps each folder's file names, so that the
+// Inside the folder scan only: a folder of the walk that also keeps its file names, so that the
 // tree expansion reads every folder once.
-
-#include "app/error_report.h"
-#include "folders/directory_reader.h"
 
 #include <QList>
 #include <QString>
@@ -25,21 +22,5 @@ struct ListedFolder {
     QStringList files;
 };
 using ListedFolders = QList<ListedFolder>;
-
-// GetSubDirectories2016 over `folders`, which also fills `files` of every folder it listed in
-// full. A folder it did not list (one not walked, or whose listing failed) keeps `listed` false.
-void GetSubDirectoriesWithFiles(ListedFolders &folders, bool recurse, ErrorReporter &reporter);
-
-// GetFolderFiles(folder.path, pattern) from the kept names when the folder was listed, which
-// the folder then no longer holds (a big tree's names are not all kept twice); otherwise from a
-// fresh listing (which throws as GetFolderFiles does).
-QStringList TakeFolderFiles(ListedFolder &folder, const QString &pattern);
-
-namespace native {
-
-// Whether the folder open in `reader` may be searched, so its entries' status can be read.
-bool IsSearchable(const DirectoryReader &reader);
-
-} // namespace native
 
 } // namespace lettrova

@@ -1,9 +1,13 @@
+#include "folders/subfolder_scan.h"
+
 #include "app/failure.h"
 #include "app/pending_events.h"
-#include "folders/directory_reader.h"
-#include "folders/folder_scan.h"
+#include "engine/directory_reader.h"
+#include "engine/file_system.h"
+#include "engine/native_names.h"
+#include "folders/file_tests.h"
+#include "folders/folder_files.h"
 #include "folders/listed_folders.h"
-#include "folders/native_names.h"
 
 #include <cerrno>
 #include <chrono>
@@ -63,13 +67,12 @@ int StatPath(const QString &path, struct stat &status) {
     return ::stat(native::PathBytes(path).constData(), &status) == 0 ? 0 : errno;
 }
 
-bool IsFolderPath(const QString &path) {
-    struct stat status {};
-    return StatPath(path, status) == 0 && S_ISDIR(status.st_mode);
-}
-
+// A hidden system folder, or a link to one, is not entered.
 bool IsUnenterable(int attributes) {
-    return attributes == 22 || attributes == 1046;
+    constexpr int kHiddenSystemFolder =
+        attribute::kHidden + attribute::kSystem + attribute::kDirectory; // 22
+    return attributes == kHiddenSystemFolder ||
+           attributes == kHiddenSystemFolder + attribute::kReparsePoint; // 1046
 }
 
 // Whether the folder's attribute value is one that is not entered: 0 and the answer in
@@ -199,10 +202,11 @@ void SubFolderScan::firstPass(FolderEntries &folders, FolderEntries &found, bool
     for (qsizetype i = 0; i < folders.size() && !m_stopped; ++i) {
         const FolderEntry entry = folders[i]; // a copy: the listing rule may remove it
         const QString &path = entry.folder.path;
-        // [108] [112] One status read both tests for a folder and gives its identity.
+        // Steps 108 and 112: one status read both tests for a folder and gives its identity;
+        // step 110: a path of kLongestPath characters or more is not descended into.
         struct stat status {};
         if (StatPath(path, status) != 0 || !S_ISDIR(status.st_mode) ||
-            path.size() >= kLongestPath) { // [110]
+            path.size() >= kLongestPath) {
             continue;
         }
         // Each real folder is entered once per walk: a later path to it is dropped.
@@ -211,10 +215,10 @@ void SubFolderScan::firstPass(FolderEntries &folders, FolderEntries &found, bool
             continue;
         }
         const auto self = std::make_shared<const Ancestry>(Ancestry{IdOf(status), entry.above});
-        if (!letEventsRun()) { // [114]
+        if (!letEventsRun()) { // step 114: the program is ending
             return;
         }
-        bool unenterable = false; // [116]
+        bool unenterable = false; // step 116: the attribute test
         if (const int error = ReadUnenterable(path, unenterable); error != 0) {
             if (listingRuleInForce) {
                 i = applyListingRule(folders, i, path, error);
@@ -226,8 +230,9 @@ void SubFolderScan::firstPass(FolderEntries &folders, FolderEntries &found, bool
         }
         listingRuleInForce = true;
         QStringList files;
-        if (const int error = listSubFolders(entry, self, found, files); error != 0) { // [118]
-            i = applyListingRule(folders, i, path, error);                             // [138]
+        // Step 118 lists the folder; a failed listing takes the listing rule of step 138.
+        if (const int error = listSubFolders(entry, self, found, files); error != 0) {
+            i = applyListingRule(folders, i, path, error);
         } else if (m_keepFiles && !m_stopped) { // a listing cut short keeps nothing
             folders[i].folder.listed = true;
             folders[i].folder.files = std::move(files);
@@ -256,7 +261,7 @@ int SubFolderScan::listSubFolders(const FolderEntry &entry, const AncestryPtr &s
     int error = 0;
     while (const dirent *item = reader.next(error)) {
         if (native::IsDotOrDotDot(item->d_name)) {
-            continue; // [130]
+            continue; // "." and ".." are never entered
         }
         bool isLink = item->d_type == DT_LNK;
         struct stat target {};
@@ -288,19 +293,22 @@ int SubFolderScan::listSubFolders(const FolderEntry &entry, const AncestryPtr &s
                 continue; // a link to something other than a folder
             }
         }
-        if (!letEventsRun()) { // [120]
+        if (!letEventsRun()) { // step 120: the program is ending
             return 0;
         }
-        const std::optional<QString> name = native::DecodeEntryName(item->d_name); // [122]
+        // Steps 122 to 128: a name that cannot round-trip, is too long or holds a character
+        // the scan refuses is skipped.
+        const std::optional<QString> name = native::DecodeEntryName(item->d_name);
         if (!name || name->size() >= kLongestPath || HasBadCharacters(*name) ||
             name->contains(QLatin1Char('?'))) {
-            continue; // [124] [126] [128]
+            continue;
         }
         // A link back to this folder or one above it would repeat the walk without end.
         if (isLink && InChain(self.get(), IdOf(target))) {
             continue;
         }
-        found.append({ListedFolder(path + *name + QLatin1Char('/')), self}); // [132] [134]
+        // Steps 132 and 134: the sub-folder joins the new list.
+        found.append({ListedFolder(path + *name + QLatin1Char('/')), self});
     }
     return error;
 }
@@ -311,26 +319,26 @@ int SubFolderScan::listSubFolders(const FolderEntry &entry, const AncestryPtr &s
 qsizetype SubFolderScan::secondPass(const FolderEntries &found, qsizetype ownCount,
                                     FolderEntries &folders) {
     const qsizetype before = folders.size();
-    for (qsizetype i = 0; i < found.size(); ++i) { // [152]
+    for (qsizetype i = 0; i < found.size(); ++i) { // step 152: each entry of the new list
         const FolderEntry &entry = found[i];
         if (i >= ownCount) {
             folders.append(entry);
             continue;
         }
         const QString &path = entry.folder.path;
-        if (!IsFolderPath(path)) { // [154]
+        if (!IsFolder(path)) { // step 154: gone or no longer a folder
             continue;
         }
-        if (!letEventsRun()) { // [156]
+        if (!letEventsRun()) { // step 156: the program is ending
             return folders.size() - before;
         }
-        bool unenterable = false; // [158]
+        bool unenterable = false; // step 158: the attribute test again
         if (const int error = ReadUnenterable(path, unenterable); error != 0) {
             report(SystemErrorText(error), 158); // a failed test counts as passed
         } else if (unenterable && !isRoot(path)) {
             continue;
         }
-        folders.append(entry); // [160]
+        folders.append(entry); // step 160: it joins the folders to walk
     }
     return folders.size() - before;
 }

@@ -1,8 +1,13 @@
+#include "folders/tree_files.h"
+
 #include "app/failure.h"
 #include "app/pending_events.h"
-#include "filelist/path_tools.h"
-#include "folders/folder_scan.h"
+#include "engine/file_system.h"
+#include "folders/file_tests.h"
+#include "folders/folder_files.h"
 #include "folders/listed_folders.h"
+#include "folders/path_tools.h"
+#include "folders/subfolder_scan.h"
 
 namespace lettrova {
 namespace {
@@ -65,7 +70,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
     ListedFolders folders;
     steps.run(116, [&] { folders.append(ListedFolder(folder + QLatin1Char('/'))); });
     steps.run(118, [&] { GetSubDirectoriesWithFiles(folders, true, reporter); });
-    for (ListedFolder &entry : folders) { // [120]
+    for (ListedFolder &entry : folders) { // step 120: every folder found, in order
         if (ProgramEndRequested()) {
             return;
         }
@@ -75,7 +80,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
         QStringList names;
         steps.run(124, [&] { names = TakeFolderFiles(entry, pattern); });
         const bool needsCleaning = NeedsCleaning(directory + QLatin1Char('/'));
-        for (const QString &name : std::as_const(names)) { // [126]
+        for (const QString &name : std::as_const(names)) { // step 126: every name listed
             if (steps.test(128, [&] { return name.startsWith(QLatin1Char('~')); })) {
                 continue;
             }
@@ -86,7 +91,7 @@ void AppendTreeFiles(const QString &folder, const QString &pattern, ErrorReporte
                 })) {
                 append(needsCleaning ? NormalizeBackslashes(path) : path);
             }
-        } // [136]
+        }
     }
 }
 

@@ -1,7 +1,5 @@
 #include "folders/wildcard.h"
 
-#include "folders/folder_scan.h"
-
 #include <QVarLengthArray>
 
 namespace lettrova {

@@ -18,4 +18,7 @@ private:
     std::u32string m_pattern; // code points in their upper-case form
 };
 
+// "*" any run, "?" one character, letter case ignored; "*.*" matches every name.
+bool WildcardMatches(const QString &pattern, const QString &name);
+
 } // namespace lettrova

@@ -7,8 +7,9 @@
 #include "app/program_folder.h"
 #include "app/settings_store.h"
 #include "engine/content_io.h"
+#include "engine/file_system.h"
 #include "filelist/path_list.h"
-#include "folders/folder_scan.h"
+#include "folders/folder_files.h"
 
 #include <QStringList>
 

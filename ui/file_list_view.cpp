@@ -3,10 +3,10 @@
 #include "app/error_report.h"
 #include "app/pending_events.h"
 #include "app/program_folder.h"
+#include "engine/file_system.h"
 #include "filelist/dropped_paths.h"
 #include "filelist/file_list_model.h"
-#include "folders/folder_scan.h"
-#include "folders/native_names.h"
+#include "folders/tree_files.h"
 #include "ui/look/cursor_files.h"
 
 #include <QDebug>
@@ -21,8 +21,6 @@
 #include <QToolTip>
 #include <QUrl>
 
-#include <sys/stat.h>
-
 namespace lettrova {
 
 namespace {
@@ -30,7 +28,6 @@ namespace {
 const QString kListToolTip =
     QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | line to right "
                    "and out of window to reveal full names.");
-constexpr int kColumnWidthPixels = (7000 + 7) / 15; // twips to pixels, rounded: 467
 
 // Used when the window has not given the list a reporter: the failure is at least not lost.
 class WarningReporter : public ErrorReporter {
@@ -43,12 +40,6 @@ public:
 // Only lists of local files are taken: text, remote addresses and mixed lists are refused.
 bool CarriesOnlyLocalFiles(const QMimeData *data) {
     return data != nullptr && data->hasUrls() && AreAllLocalPaths(data->urls());
-}
-
-// A link to a folder counts as a folder, as it does for the folder scan.
-bool IsFolderOnDisk(const QString &path) {
-    struct stat status {};
-    return ::stat(native::PathBytes(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 } // namespace
@@ -80,8 +71,9 @@ FileListView::FileListView(FileListModel &model, QWidget *parent)
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
-    setColumnWidth(0, kColumnWidthPixels);
+    setColumnWidth(0, kFileColumnPixels);
 
+    // Bold Arial 9, the window's own font, also when the view stands alone.
     QFont listFont(QStringLiteral("Arial"), 9);
     listFont.setBold(true);
     setFont(listFont);
@@ -151,8 +143,7 @@ void FileListView::mousePressEvent(QMouseEvent *event) {
     QTreeView::mousePressEvent(event); // selects the item under the pointer
     const QModelIndex pressed = indexAt(event->position().toPoint());
     if (pressed.isValid()) {
-        viewport()->setCursor(
-            LoadCursorFile(ProgramFolder() + QStringLiteral("/drag.ico")));
+        viewport()->setCursor(LoadCursorFile(ProgramFolder() + QStringLiteral("/drag.ico")));
         m_draggedItem = pressed;
     }
 }
@@ -250,7 +241,7 @@ void FileListView::dropEvent(QDropEvent *event) {
 }
 
 void FileListView::appendDroppedPath(const QString &path) {
-    if (!IsFolderOnDisk(path)) {
+    if (!IsFolder(path)) {
         m_model.AppendPath(path); // exactly as dropped, whether or not it exists
         return;
     }

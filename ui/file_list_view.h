@@ -10,6 +10,9 @@ namespace lettrova {
 class ErrorReporter;
 class FileListModel;
 
+// The width of the list's one column: 7000 twips in pixels, rounded.
+inline constexpr int kFileColumnPixels = (7000 + 7) / 15;
+
 // `ListView1`: one column "File(s)", Delete and double-click removal (refused while busy),
 // reorder by dragging an item over others, and intake of files and folders dropped from other
 // programs (folders expanded with the folder scan).

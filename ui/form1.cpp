@@ -8,7 +8,7 @@
 #include "app/program_folder.h"
 #include "app/settings_store.h"
 #include "batch/case_mode_texts.h"
-#include "engine/content_io.h"
+#include "engine/file_system.h"
 #include "filelist/file_list_model.h"
 #include "samples/sample_list.h"
 #include "ui/app_icon.h"
@@ -29,8 +29,6 @@
 
 namespace lettrova {
 namespace {
-
-constexpr int kFileColumnPixels = 467; // 7000 twips
 
 // The output folder offered on a first start: the desktop folder, or the home folder when
 // there is no desktop folder, with "/" appended.
@@ -56,13 +54,14 @@ Form1::Form1(Dialogs &dialogs, QWidget *parent) : QWidget(parent), m_dialogs(dia
 Form1::~Form1() = default;
 
 void Form1::connectHandlers() {
-    connect(m_pushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
-    connect(m_pushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
-    connect(m_pushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
-    connect(m_pushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
-    connect(m_pushButton5, &QPushButton::clicked, this, &Form1::PushButton5_Click);
-    connect(m_pushButton7, &QPushButton::clicked, this, &Form1::PushButton7_Click);
-    connect(m_text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(m_addFilesButton, &QPushButton::clicked, this, &Form1::addFilesClicked);
+    connect(m_startButton, &QPushButton::clicked, this, &Form1::startClicked);
+    connect(m_addFolderFilesButton, &QPushButton::clicked, this, &Form1::addFolderFilesClicked);
+    connect(m_clearListButton, &QPushButton::clicked, this, &Form1::clearListClicked);
+    connect(m_loadSamplesButton, &QPushButton::clicked, this, &Form1::loadSamplesClicked);
+    connect(m_browseOutputFolderButton, &QPushButton::clicked, this,
+            &Form1::browseOutputFolderClicked);
+    connect(m_outputFolderBox, &QLineEdit::textChanged, this, &Form1::outputFolderChanged);
 
     m_listView->setBusyTest([this] { return m_pointer == kHourglassPointer; });
     m_listView->setMouseMoveHook([this] {
@@ -100,9 +99,9 @@ void Form1::startUp() {
     steps.run(130, [&] { m_listView->setColumnWidth(0, kFileColumnPixels); });
     const QStringList entries = CaseModeEntries();
     for (int i = 0; i < entries.size(); ++i) {
-        steps.run(132 + 2 * i, [&] { m_combo1->addItem(entries[i]); });
+        steps.run(132 + 2 * i, [&] { m_caseModeBox->addItem(entries[i]); });
     }
-    steps.run(140, [&] { m_combo1->setCurrentIndex(0); });
+    steps.run(140, [&] { m_caseModeBox->setCurrentIndex(0); });
     QString outputFolder;
     if (steps.run(142,
                   [&] { outputFolder = GetSetting(key::kOutputFolder, DefaultOutputFolder()); })) {
@@ -126,11 +125,11 @@ void Form1::setPointer(int pointer) {
 }
 
 QString Form1::outputFolderText() const {
-    return m_text1->text();
+    return m_outputFolderBox->text();
 }
 
-QString Form1::caseModeText() const {
-    return m_combo1->currentText();
+std::optional<CaseMode> Form1::caseMode() const {
+    return CaseModeAt(m_caseModeBox->currentIndex());
 }
 
 void Form1::reportFailure(const QString &location, const QString &description, int step) {
@@ -148,7 +147,7 @@ void Form1::setOutputFolderText(GuardedProcedure &steps, int step, const QString
     steps.run(step, [&] {
         m_deferOutputSaveFailure = true;
         m_outputSaveFailure = nullptr;
-        m_text1->setText(text);
+        m_outputFolderBox->setText(text);
         m_deferOutputSaveFailure = false;
         if (m_outputSaveFailure) {
             std::rethrow_exception(std::exchange(m_outputSaveFailure, nullptr));
@@ -156,9 +155,9 @@ void Form1::setOutputFolderText(GuardedProcedure &steps, int step, const QString
     });
 }
 
-void Form1::Text1_Change() {
+void Form1::outputFolderChanged() {
     try {
-        SaveSetting(key::kOutputFolder, m_text1->text());
+        SaveSetting(key::kOutputFolder, m_outputFolderBox->text());
         m_typedOutputSaveFailed = false;
     } catch (...) {
         if (m_deferOutputSaveFailure) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/error_report.h"
+#include "engine/case_modes.h"
 
 #include <QCursor>
 #include <QWidget>
 
 #include <exception>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -44,21 +46,23 @@ public:
 
     FileListModel &fileList() { return *m_model; }
     FileListView &listView() { return *m_listView; }
-    LiteralProgressBar &progressBar() { return *m_progressBar1; }
+    LiteralProgressBar &progressBar() { return *m_progressBar; }
     QString outputFolderText() const;
-    QString caseModeText() const;
+    std::optional<CaseMode> caseMode() const;
     Dialogs &dialogs() { return m_dialogs; }
 
     void reportFailure(const QString &location, const QString &description, int step) override;
 
 public slots:
-    void PushButton1_Click(); // Add File(s)
-    void PushButton2_Click(); // Start Changing Case Of Content Within Files
-    void PushButton3_Click(); // Add All File(s) In Folder
-    void PushButton4_Click(); // Clear List
-    void PushButton5_Click(); // Load Sample/Example Files
-    void PushButton7_Click(); // ... (browse for the output folder)
-    void Text1_Change();
+    // One handler per control; the comment names the control's object name, which the skin, the
+    // tests and the error locations ("Form1.PushButton1_Click") keep.
+    void addFilesClicked();           // PushButton1, "Add File(s)"
+    void startClicked();              // PushButton2, "Start Changing Case Of Content Within Files"
+    void addFolderFilesClicked();     // PushButton3, "Add All File(s) In Folder"
+    void clearListClicked();          // PushButton4, "Clear List"
+    void loadSamplesClicked();        // PushButton5, "Load Sample/Example Files"
+    void browseOutputFolderClicked(); // PushButton7, "..."
+    void outputFolderChanged();       // Text1
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -67,24 +71,24 @@ private:
     void createControls();
     void connectHandlers();
     void startUp();
-    // Sets Text1 inside a guarded step; a failure of the change handler's save is reported as
-    // a failure of that step.
+    // Sets the output folder box inside a guarded step; a failure of the change handler's save is
+    // reported as a failure of that step.
     void setOutputFolderText(GuardedProcedure &steps, int step, const QString &text);
 
     Dialogs &m_dialogs;
     FileListModel *m_model = nullptr;
     FileListView *m_listView = nullptr;
-    QPushButton *m_pushButton1 = nullptr;
-    QPushButton *m_pushButton2 = nullptr;
-    QPushButton *m_pushButton3 = nullptr;
-    QPushButton *m_pushButton4 = nullptr;
-    QPushButton *m_pushButton5 = nullptr;
-    QPushButton *m_pushButton7 = nullptr;
-    QGroupBox *m_frame1 = nullptr;
-    QGroupBox *m_frame2 = nullptr;
-    QComboBox *m_combo1 = nullptr;
-    QLineEdit *m_text1 = nullptr;
-    LiteralProgressBar *m_progressBar1 = nullptr;
+    QPushButton *m_addFilesButton = nullptr;
+    QPushButton *m_startButton = nullptr;
+    QPushButton *m_addFolderFilesButton = nullptr;
+    QPushButton *m_clearListButton = nullptr;
+    QPushButton *m_loadSamplesButton = nullptr;
+    QPushButton *m_browseOutputFolderButton = nullptr;
+    QGroupBox *m_caseOptionsFrame = nullptr;
+    QGroupBox *m_outputFolderFrame = nullptr;
+    QComboBox *m_caseModeBox = nullptr;
+    QLineEdit *m_outputFolderBox = nullptr;
+    LiteralProgressBar *m_progressBar = nullptr;
 
     int m_pointer = 0;
     QCursor m_handCursor;

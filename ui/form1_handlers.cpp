@@ -7,12 +7,12 @@
 #include "app/settings_store.h"
 #include "batch/batch_run.h"
 #include "engine/between_pieces.h"
+#include "engine/file_system.h"
 #include "filelist/file_list_model.h"
 #include "filelist/file_selection.h"
-#include "filelist/path_checks.h"
-#include "filelist/path_tools.h"
 #include "folders/folder_picker_rules.h"
-#include "folders/folder_scan.h"
+#include "folders/path_tools.h"
+#include "folders/tree_files.h"
 #include "samples/sample_list.h"
 #include "ui/file_list_view.h"
 #include "ui/window_batch_view.h"
@@ -26,7 +26,7 @@ constexpr qint64 kBytesBetweenEventRuns = 4 * 1024 * 1024;
 
 } // namespace
 
-void Form1::PushButton1_Click() {
+void Form1::addFilesClicked() {
     GuardedProcedure steps(*this, location::kAddFiles);
     QString answer;
     steps.run(112, [&] {
@@ -37,7 +37,7 @@ void Form1::PushButton1_Click() {
         m_dialogs.message(kTooManyFilesMessage);
         return;
     }
-    if (answer.isEmpty()) { // 114
+    if (answer.isEmpty()) { // step 114: the dialog was cancelled
         return;
     }
     const QStringList parts = answer.split(QChar(u'\0'));
@@ -52,13 +52,13 @@ void Form1::PushButton1_Click() {
         return;
     }
     for (qsizetype i = 1; i < parts.size(); ++i) {
-        if (!LetPendingEventsRun()) { // 140
+        if (!LetPendingEventsRun()) { // step 140: the program is ending
             return;
         }
         QString path;
         steps.run(
             142, [&] { path = NormalizeBackslashes(parts.front() + QLatin1Char('/') + parts[i]); });
-        if (IsUnreadablePath(path)) { // 146
+        if (IsUnreadablePath(path)) { // step 146: a name that cannot be resolved
             steps.run(150, [&] { m_dialogs.message(path + kBadNameSuffix); });
             continue;
         }
@@ -66,7 +66,7 @@ void Form1::PushButton1_Click() {
     }
 }
 
-void Form1::PushButton2_Click() {
+void Form1::startClicked() {
     WindowBatchView view(*this);
     // A large file lets pending events run between its pieces as well, under the run's rules:
     // once the window was closed, no more events run, the file at work still ends whole and the
@@ -82,7 +82,7 @@ void Form1::PushButton2_Click() {
     RunBatch(view);
 }
 
-void Form1::PushButton3_Click() {
+void Form1::addFolderFilesClicked() {
     GuardedProcedure steps(*this, location::kAddAll);
     QString answer;
     steps.run(100, [&] {
@@ -92,14 +92,14 @@ void Form1::PushButton3_Click() {
             SaveSetting(key::kExtension, answer);
         }
     });
-    if (answer.isEmpty()) { // 102
+    if (answer.isEmpty()) { // step 102: no extension given
         return;
     }
     QString picked;
     steps.run(106, [&] {
         picked = m_dialogs.pickFolder(kPickFolderPrompt, GetSetting(key::kLastFolder, QString()));
     });
-    if (picked.isEmpty()) { // 108
+    if (picked.isEmpty()) { // step 108: no folder picked
         return;
     }
     steps.run(333, [&] { SaveSetting(key::kLastFolder, picked); });
@@ -114,24 +114,24 @@ void Form1::PushButton3_Click() {
     steps.run(138, [&] { setPointer(kDefaultPointer); });
 }
 
-void Form1::PushButton4_Click() {
+void Form1::clearListClicked() {
     GuardedProcedure steps(*this, location::kClearList);
     steps.run(100, [&] { m_listView->clearList(); }); // refused while the hourglass shows
 }
 
-void Form1::PushButton5_Click() {
+void Form1::loadSamplesClicked() {
     GuardedProcedure steps(*this, location::kLoadSamples);
     steps.run(100, [&] { LoadSampleFiles(*m_model, m_dialogs); });
 }
 
-void Form1::PushButton7_Click() {
+void Form1::browseOutputFolderClicked() {
     GuardedProcedure steps(*this, location::kBrowseOutput);
     QString picked;
     steps.run(100, [&] {
         picked =
             m_dialogs.pickFolder(kPickFolderPrompt, GetSetting(key::kLastFolderDot, QString()));
     });
-    if (picked.isEmpty()) { // 102
+    if (picked.isEmpty()) { // step 102: no folder picked
         return;
     }
     steps.run(104, [&] { SaveSetting(key::kLastFolderDot, picked); });

@@ -20,8 +20,8 @@ QString WindowBatchView::outputFolderText() const {
     return m_window.outputFolderText();
 }
 
-QString WindowBatchView::caseModeText() const {
-    return m_window.caseModeText();
+std::optional<CaseMode> WindowBatchView::caseMode() const {
+    return m_window.caseMode();
 }
 
 void WindowBatchView::setPointer(int pointer) {

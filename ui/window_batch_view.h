@@ -15,7 +15,7 @@ public:
     int itemCount() const override;
     QString itemPath(int index) const override;
     QString outputFolderText() const override;
-    QString caseModeText() const override;
+    std::optional<CaseMode> caseMode() const override;
     void setPointer(int pointer) override;
     void setProgressValue(double percent) override;
     void setProgressText(const QString &text) override;

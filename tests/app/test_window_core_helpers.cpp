@@ -1,8 +1,8 @@
 // The window's helpers that need no window: the title rule, the file dialog's answer form and
 // the path check of "Add File(s)".
 #include "app/application_title.h"
+#include "engine/file_system.h"
 #include "filelist/file_selection.h"
-#include "filelist/path_checks.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,13 +7,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // A batch view that writes down everything the run shows, in order, as short texts.
 class RecordingView : public lettrova::BatchView {
 public:
     QStringList items;
     QString outputFolder;
-    QString modeText;
+    std::optional<lettrova::CaseMode> mode = lettrova::CaseMode::Upper;
     QStringList log;
     // Called on every letPendingEventsRun with its call number (from 1); its answer is returned.
     std::function<bool(int call)> onEvents = [](int) { return true; };
@@ -26,7 +27,7 @@ public:
         return items.at(index - 1);
     }
     QString outputFolderText() const override { return outputFolder; }
-    QString caseModeText() const override { return modeText; }
+    std::optional<lettrova::CaseMode> caseMode() const override { return mode; }
     void setPointer(int pointer) override { log << QStringLiteral("pointer %1").arg(pointer); }
     // Notes how many outputs exist already, so a value set after its file shows up.
     void setProgressValue(double percent) override {

@@ -13,6 +13,7 @@ using namespace lettrova;
 using namespace lettrova::testing;
 
 Q_DECLARE_METATYPE(lettrova::BatchOutcome)
+Q_DECLARE_METATYPE(lettrova::CaseMode)
 
 class TestBatchRun : public QObject {
     Q_OBJECT
@@ -32,7 +33,7 @@ class TestBatchRun : public QObject {
                       in(QStringLiteral("c.txt"))};
         view.outputFolder = out();
         view.outputFolder.chop(1);
-        view.modeText = kUpperCaseModeText;
+        view.mode = CaseMode::Upper;
         return view;
     }
 
@@ -74,7 +75,7 @@ private slots:
         view.outputFolder = folder == "<out>"    ? out()
                             : folder == "<file>" ? in(QStringLiteral("a.txt"))
                                                  : folder;
-        view.modeText = kUpperCaseModeText;
+        view.mode = CaseMode::Upper;
 
         QCOMPARE(RunBatch(view).outcome, outcome);
         QCOMPARE(view.log, QStringList{QStringLiteral("message ") + message});
@@ -122,30 +123,25 @@ private slots:
         QCOMPARE(ReadFile(out(QStringLiteral("c.txt"))), QByteArray("GAMMA\r\n"));
     }
 
-    // The mode is found by its key in the lower-cased text, tested upper, lower, proper,
-    // sentence; a text with no key converts nothing and still ends with "Done.".
-    void modeText_data() {
-        QTest::addColumn<QString>("modeText");
+    // Each mode converts as it says; with no mode chosen nothing is written and the run still
+    // ends with "Done.".
+    void caseMode_data() {
+        QTest::addColumn<int>("boxIndex");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("upper") << kUpperCaseModeText << QByteArray("HELLO WORLD. AGAIN\r\n");
-        QTest::newRow("lower") << kLowerCaseModeText << QByteArray("hello world. again\r\n");
-        QTest::newRow("proper") << kProperCaseModeText << QByteArray("Hello World. Again\r\n");
-        QTest::newRow("sentence") << kSentenceCaseModeText << QByteArray("Hello world. again\r\n");
-        QTest::newRow("key in other letter case")
-            << "TO PROPER CASE" << QByteArray("Hello World. Again\r\n");
-        QTest::newRow("two keys: upper is tested first")
-            << "lower case or upper case" << QByteArray("HELLO WORLD. AGAIN\r\n");
-        QTest::newRow("no key") << "Change case in file(s) to Title Case"
-                                << QByteArray("<missing>");
+        QTest::newRow("upper") << 0 << QByteArray("HELLO WORLD. AGAIN\r\n");
+        QTest::newRow("lower") << 1 << QByteArray("hello world. again\r\n");
+        QTest::newRow("proper") << 2 << QByteArray("Hello World. Again\r\n");
+        QTest::newRow("sentence") << 3 << QByteArray("Hello world. again\r\n");
+        QTest::newRow("none chosen") << -1 << QByteArray("<missing>");
     }
-    void modeText() {
-        QFETCH(QString, modeText);
+    void caseMode() {
+        QFETCH(int, boxIndex);
         QFETCH(QByteArray, expected);
         WriteFile(in(QStringLiteral("t.txt")), "hELLO wORLD. aGAIN");
         RecordingView view;
         view.items = {in(QStringLiteral("t.txt"))};
         view.outputFolder = out();
-        view.modeText = modeText;
+        view.mode = CaseModeAt(boxIndex);
 
         QCOMPARE(RunBatch(view).outcome, BatchOutcome::Done);
         QCOMPARE(ReadFile(out(QStringLiteral("t.txt"))), expected);
@@ -158,17 +154,17 @@ private slots:
     // around it are converted and the run still ends with "Done.".
     void failingFile_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("modeText");
+        QTest::addColumn<CaseMode>("mode");
         QTest::addColumn<int>("step");
-        QTest::newRow("folder as input, upper") << "folder" << kUpperCaseModeText << 126;
-        QTest::newRow("FIFO as input, lower") << "fifo" << kLowerCaseModeText << 130;
-        QTest::newRow("missing input, proper") << "missing" << kProperCaseModeText << 134;
+        QTest::newRow("folder as input, upper") << "folder" << CaseMode::Upper << 126;
+        QTest::newRow("FIFO as input, lower") << "fifo" << CaseMode::Lower << 130;
+        QTest::newRow("missing input, proper") << "missing" << CaseMode::Proper << 134;
         QTest::newRow("output name taken by a folder, sentence")
-            << "output is a folder" << kSentenceCaseModeText << 138;
+            << "output is a folder" << CaseMode::Sentence << 138;
     }
     void failingFile() {
         QFETCH(QString, kind);
-        QFETCH(QString, modeText);
+        QFETCH(CaseMode, mode);
         QFETCH(int, step);
         WriteFile(in(QStringLiteral("first.txt")), "one");
         WriteFile(in(QStringLiteral("last.txt")), "three");
@@ -184,7 +180,7 @@ private slots:
         RecordingView view;
         view.items = {in(QStringLiteral("first.txt")), bad, in(QStringLiteral("last.txt"))};
         view.outputFolder = out();
-        view.modeText = modeText;
+        view.mode = mode;
 
         const BatchResult result = RunBatch(view);
         QCOMPARE(result.outcome, BatchOutcome::Done);
@@ -205,22 +201,21 @@ private slots:
     void fileChangedDuringTheRun_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<int>("call"); // 3: at the file's step 106, 4: at its step 116
-        QTest::addColumn<QString>("modeText");
+        QTest::addColumn<CaseMode>("mode");
         QTest::addColumn<int>("step");
-        QTest::newRow("input deleted at 116") << "delete" << 4 << kUpperCaseModeText << 126;
-        QTest::newRow("input deleted at 106") << "delete" << 3 << kLowerCaseModeText << 130;
-        QTest::newRow("input replaced by a folder") << "folder" << 4 << kProperCaseModeText << 134;
-        QTest::newRow("input replaced by a FIFO") << "fifo" << 4 << kSentenceCaseModeText << 138;
-        QTest::newRow("output replaced by a FIFO")
-            << "output fifo" << 4 << kUpperCaseModeText << 126;
+        QTest::newRow("input deleted at 116") << "delete" << 4 << CaseMode::Upper << 126;
+        QTest::newRow("input deleted at 106") << "delete" << 3 << CaseMode::Lower << 130;
+        QTest::newRow("input replaced by a folder") << "folder" << 4 << CaseMode::Proper << 134;
+        QTest::newRow("input replaced by a FIFO") << "fifo" << 4 << CaseMode::Sentence << 138;
+        QTest::newRow("output replaced by a FIFO") << "output fifo" << 4 << CaseMode::Upper << 126;
     }
     void fileChangedDuringTheRun() {
         QFETCH(QString, change);
         QFETCH(int, call);
-        QFETCH(QString, modeText);
+        QFETCH(CaseMode, mode);
         QFETCH(int, step);
         RecordingView view = threeFileView();
-        view.modeText = modeText;
+        view.mode = mode;
         const QString second = in(QStringLiteral("50%p.txt"));
         const QString output = out(QStringLiteral("50%p.txt"));
         view.onEvents = [&](int eventCall) {
@@ -268,7 +263,7 @@ private slots:
         RecordingView view;
         view.items = {in(QStringLiteral("a/x.txt")), in(QStringLiteral("b/x.txt"))};
         view.outputFolder = out();
-        view.modeText = kLowerCaseModeText;
+        view.mode = CaseMode::Lower;
 
         QCOMPARE(RunBatch(view).outcome, BatchOutcome::Done);
         QCOMPARE(QDir(out()).entryList(QDir::Files), QStringList{QStringLiteral("x.txt")});

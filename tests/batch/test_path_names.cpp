@@ -1,4 +1,5 @@
-#include "batch/batch_run.h"
+#include "batch/path_names.h"
+#include "engine/file_system.h"
 
 #include <QDir>
 #include <QFile>

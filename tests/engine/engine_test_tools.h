@@ -11,16 +11,8 @@
 // Small helpers for the engine's file tests.
 namespace engine_test {
 
-inline bool WriteBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-inline QByteArray ReadBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
+using lettrova::testing::ReadFile;
+using lettrova::testing::WriteBytes;
 
 // Every name in a folder, hidden ones included, so a left-over temporary file shows.
 using lettrova::testing::NamesIn;

@@ -144,7 +144,7 @@ private slots:
             },
             path("text.txt"), path("text.txt"), QStringLiteral("File too large"));
         QCOMPARE(outcome, int(kFailedAsExpected));
-        QCOMPARE(ReadBytes(path("text.txt")), content);
+        QCOMPARE(ReadFile(path("text.txt")), content);
         QCOMPARE(NamesIn(m_dir.path()), namesBefore);
     }
 
@@ -197,7 +197,7 @@ private slots:
                                 QStringLiteral("Permission denied")),
                  outcome);
         const QByteArray expected = sameInput ? old.toUpper() : QByteArray("NEW TEXT");
-        QCOMPARE(ReadBytes(target), changed ? expected + "\r\n" : old);
+        QCOMPARE(ReadFile(target), changed ? expected + "\r\n" : old);
         struct stat after;
         QCOMPARE(stat(Name(target).constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);
@@ -228,7 +228,7 @@ private slots:
         }
         QCOMPARE(ConvertInChild(BecomeNobody, path("in.txt"), path("open/out.txt"), QString()),
                  int(kConverted));
-        QCOMPARE(ReadBytes(path("open/out.txt")), QByteArray("NEW TEXT\r\n"));
+        QCOMPARE(ReadFile(path("open/out.txt")), QByteArray("NEW TEXT\r\n"));
         QCOMPARE(NamesIn(path("open")), QStringList{"out.txt"});
     }
 
@@ -252,7 +252,7 @@ private slots:
         };
         QCOMPARE(ConvertInChild(noThreads, path("in.txt"), path("open/out.txt"), QString()),
                  int(kConverted));
-        QCOMPARE(ReadBytes(path("open/out.txt")), ConvertFileBytes(text, CaseMode::Upper));
+        QCOMPARE(ReadFile(path("open/out.txt")), ConvertFileBytes(text, CaseMode::Upper));
         QCOMPARE(NamesIn(path("open")), QStringList{"out.txt"});
     }
 
@@ -275,7 +275,7 @@ private slots:
             }
         };
         QCOMPARE(ConvertInChild(asMember, path("in.txt"), target, QString()), int(kConverted));
-        QCOMPARE(ReadBytes(target), QByteArray("NEW TEXT\r\n"));
+        QCOMPARE(ReadFile(target), QByteArray("NEW TEXT\r\n"));
         struct stat after;
         QCOMPARE(stat(Name(target).constData(), &after), 0);
         QCOMPARE(after.st_gid, gid_t(100));
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(stat(Name(target).constData(), &before), 0);
 
         ConvertFile(CaseMode::Upper, path("in.txt"), target);
-        QCOMPARE(ReadBytes(target), QByteArray("NEW TEXT\r\n"));
+        QCOMPARE(ReadFile(target), QByteArray("NEW TEXT\r\n"));
         struct stat after;
         QCOMPARE(stat(Name(target).constData(), &after), 0);
         QVERIFY(after.st_ino != before.st_ino); // replaced, not rewritten
@@ -377,7 +377,7 @@ private slots:
             failure = caught.description();
         }
         QCOMPARE(failure, followed ? QString() : QStringLiteral("Permission denied"));
-        QCOMPARE(ReadBytes(path("private.txt")),
+        QCOMPARE(ReadFile(path("private.txt")),
                  followed ? QByteArray("NEW TEXT\r\n") : QByteArray("secret"));
     }
 
@@ -436,7 +436,7 @@ private slots:
         QRandomGenerator random(11);
         int keptCopies = 0;
         for (int round = 0; round < 6; ++round) {
-            const QByteArray before = ReadBytes(target);
+            const QByteArray before = ReadFile(target);
             const QByteArray converted = ConvertFileBytes(before, CaseMode::Upper);
             const pid_t child = fork();
             if (child == 0) {
@@ -450,17 +450,17 @@ private slots:
             usleep(useconds_t(random.bounded(250000)));
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
-            const QByteArray now = ReadBytes(path("rewrite/second.txt"));
-            QCOMPARE(ReadBytes(target), now);
+            const QByteArray now = ReadFile(path("rewrite/second.txt"));
+            QCOMPARE(ReadFile(target), now);
             if (QFile::exists(kept)) {
                 ++keptCopies;
-                QCOMPARE(ReadBytes(kept), before);
+                QCOMPARE(ReadFile(kept), before);
                 const QString reported =
                     QStringLiteral("An interrupted rewrite kept the old content in %1; "
                                    "restore or remove it first")
                         .arg(kept);
                 QCOMPARE(ConvertInChild([] {}, target, target, reported), int(kFailedAsExpected));
-                QCOMPARE(ReadBytes(target), now);
+                QCOMPARE(ReadFile(target), now);
                 QVERIFY(WriteBytes(target, before)); // the user restores it
                 QVERIFY(QFile::remove(kept));
             } else {
@@ -502,7 +502,7 @@ private slots:
             int status = 0;
             waitpid(child, &status, 0);
             QVERIFY(WIFSIGNALED(status));
-            const QByteArray now = ReadBytes(path("out.txt"));
+            const QByteArray now = ReadFile(path("out.txt"));
             QVERIFY2(now == old || now == converted, qPrintable(QString::number(now.size())));
         }
     }

@@ -1,6 +1,7 @@
 #include "app/failure.h"
-#include "engine/case_modes.h"
+#include "engine/content_conversion.h"
 #include "engine/content_io.h"
+#include "engine/file_system.h"
 #include "engine_test_tools.h"
 
 #include <QFileInfo>
@@ -73,7 +74,7 @@ private slots:
         QCOMPARE(read.bytes, content);
         QCOMPARE(read.encoding == TextEncoding::Utf8, utf8);
         WriteFileContent(path("out"), read);
-        QCOMPARE(ReadBytes(path("out")), content + "\r\n");
+        QCOMPARE(ReadFile(path("out")), content + "\r\n");
     }
 
     // Large files go through the pieces the reader takes; a non-ASCII byte after the first
@@ -101,7 +102,7 @@ private slots:
             const QByteArray head = QByteArray("abc def\n").repeated(headKib * 1024 / 8);
             QVERIFY(WriteBytes(path("big.txt"), head + tail));
             ConvertFile(CaseMode::Upper, path("big.txt"), path("out.txt"));
-            QCOMPARE(ReadBytes(path("out.txt")), head.toUpper() + convertedTail + "\r\n");
+            QCOMPARE(ReadFile(path("out.txt")), head.toUpper() + convertedTail + "\r\n");
         }
     }
 
@@ -120,13 +121,13 @@ private slots:
         }
         ConvertFile(CaseMode::Lower, path("self.txt"), path("self.txt"));
         const QByteArray expected = QString::fromUtf8(text).toLower().toUtf8() + "\r\n";
-        QCOMPARE(ReadBytes(path("self.txt")), expected);
+        QCOMPARE(ReadFile(path("self.txt")), expected);
         if (hardLinked) {
-            QCOMPARE(ReadBytes(path("other")), expected);
+            QCOMPARE(ReadFile(path("other")), expected);
         }
         // Converting the output again adds another line end.
         ConvertFile(CaseMode::Lower, path("self.txt"), path("self.txt"));
-        QCOMPARE(ReadBytes(path("self.txt")), expected + "\r\n");
+        QCOMPARE(ReadFile(path("self.txt")), expected + "\r\n");
     }
 
     // A file whose reported length is 0 although it has content (as under /proc) is an empty
@@ -151,14 +152,14 @@ private slots:
             QCOMPARE(link(QFile::encodeName(path("out.txt")), QFile::encodeName(path("other"))), 0);
         }
         ConvertFile(CaseMode::Upper, input, path("out.txt"), {.keepFormat = keepFormat});
-        QCOMPARE(ReadBytes(path("out.txt")), keepFormat ? "EMPTY FILE" : "EMPTY FILE\r\n");
+        QCOMPARE(ReadFile(path("out.txt")), keepFormat ? "EMPTY FILE" : "EMPTY FILE\r\n");
     }
 
     void longerOldOutputIsCut() {
         QVERIFY(WriteBytes(path("in.txt"), "ab"));
         QVERIFY(WriteBytes(path("out.txt"), QByteArray(5000, 'z')));
         ConvertFile(CaseMode::Upper, path("in.txt"), path("out.txt"));
-        QCOMPARE(ReadBytes(path("out.txt")), QByteArray("AB\r\n"));
+        QCOMPARE(ReadFile(path("out.txt")), QByteArray("AB\r\n"));
     }
 
     void failures_data() {
@@ -201,7 +202,7 @@ private slots:
         alarm(60); // a FIFO must be refused, not waited on: a hang ends the test loudly
         QCOMPARE(FailureOf(CaseMode::Upper, path(input), path(output)), description);
         alarm(0);
-        QCOMPARE(ReadBytes(path("old.txt")), QByteArray("old output"));
+        QCOMPARE(ReadFile(path("old.txt")), QByteArray("old output"));
         QCOMPARE(NamesIn(m_dir.path()), namesBefore);
     }
 
@@ -229,7 +230,7 @@ private slots:
             QCOMPARE(int(status.st_uid), 65534);
             QCOMPARE(int(status.st_gid), 65534);
         }
-        QCOMPARE(ReadBytes(path("out.txt")), QByteArray("ABC\r\n"));
+        QCOMPARE(ReadFile(path("out.txt")), QByteArray("ABC\r\n"));
     }
 
     void newOutputGetsUsualPermissions() {
@@ -265,7 +266,7 @@ private slots:
         QCOMPARE(symlink("hop", QFile::encodeName(path("out.txt")).constData()), 0);
         QVERIFY(WriteBytes(path("in.txt"), "abc"));
         ConvertFile(CaseMode::Upper, path("in.txt"), path("out.txt"));
-        QCOMPARE(ReadBytes(path("sub/target.txt")), QByteArray("ABC\r\n"));
+        QCOMPARE(ReadFile(path("sub/target.txt")), QByteArray("ABC\r\n"));
         QVERIFY(QFileInfo(path("out.txt")).isSymLink());
         QVERIFY(QFileInfo(path("hop")).isSymLink());
         QCOMPARE(NamesIn(path("sub")), QStringList{"target.txt"});
@@ -277,8 +278,8 @@ private slots:
         QCOMPARE(link(QFile::encodeName(path("out.txt")), QFile::encodeName(path("second.txt"))),
                  0);
         ConvertFile(CaseMode::Upper, path("in.txt"), path("out.txt"));
-        QCOMPARE(ReadBytes(path("out.txt")), QByteArray("ABC\r\n"));
-        QCOMPARE(ReadBytes(path("second.txt")), QByteArray("ABC\r\n"));
+        QCOMPARE(ReadFile(path("out.txt")), QByteArray("ABC\r\n"));
+        QCOMPARE(ReadFile(path("second.txt")), QByteArray("ABC\r\n"));
     }
 };
 

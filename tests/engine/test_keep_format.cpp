@@ -55,7 +55,7 @@ QByteArray ConvertThroughPipe(const QByteArray &input, CaseMode mode, const Text
     feeder.join();
     close(ends[0]);
     close(out);
-    return ReadBytes(outputPath);
+    return ReadFile(outputPath);
 }
 
 } // namespace
@@ -118,9 +118,9 @@ private slots:
 
         QVERIFY(WriteBytes(path("in.txt"), input));
         ConvertFile(caseMode, path("in.txt"), path("out.txt"), kKeep);
-        QCOMPARE(ReadBytes(path("out.txt")), output);
+        QCOMPARE(ReadFile(path("out.txt")), output);
         ConvertFile(caseMode, path("out.txt"), path("out.txt"), kKeep);
-        QCOMPARE(ReadBytes(path("out.txt")), output);
+        QCOMPARE(ReadFile(path("out.txt")), output);
 
         QCOMPARE(ConvertThroughPipe(input, caseMode, kKeep, path("stream.txt")), output);
         // Without the option, a stream gives what a file gives.

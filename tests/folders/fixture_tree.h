@@ -4,6 +4,7 @@
 
 #include "app/error_report.h"
 #include "recording_reporter.h"
+#include "test_files.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -18,11 +19,7 @@
 
 namespace fixture {
 
-inline bool MakeFile(const QString &path, QByteArrayView content = "x") {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(content.data(), content.size()) == content.size();
-}
+using lettrova::testing::WriteBytes;
 
 inline bool MakeFolder(const QString &path) {
     return ::mkdir(QFile::encodeName(path).constData(), 0755) == 0;

@@ -5,7 +5,7 @@
 //   folder_scan_child [--nofile N] [--guarded] FOLDER PATTERN
 
 #include "app/error_report.h"
-#include "folders/folder_scan.h"
+#include "folders/tree_files.h"
 
 #include <QCoreApplication>
 #include <QStringList>

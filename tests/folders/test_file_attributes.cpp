@@ -1,6 +1,7 @@
 #include "app/failure.h"
+#include "engine/file_system.h"
 #include "fixture_tree.h"
-#include "folders/folder_scan.h"
+#include "folders/file_tests.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,11 +21,11 @@ private slots:
     void initTestCase() {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        QVERIFY(MakeFile(at("plain.txt")));
-        QVERIFY(MakeFile(at("locked.txt")));
+        QVERIFY(WriteBytes(at("plain.txt")));
+        QVERIFY(WriteBytes(at("locked.txt")));
         QVERIFY(QFile::setPermissions(at("locked.txt"), QFile::ReadOwner | QFile::ReadGroup));
-        QVERIFY(MakeFile(at(".hidden")));
-        QVERIFY(MakeFile(at(".locked")));
+        QVERIFY(WriteBytes(at(".hidden")));
+        QVERIFY(WriteBytes(at(".locked")));
         QVERIFY(QFile::setPermissions(at(".locked"), QFile::ReadOwner));
         QVERIFY(MakeFolder(at("folder")));
         QVERIFY(MakeFolder(at(".dotfolder")));

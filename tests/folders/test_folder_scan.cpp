@@ -1,7 +1,9 @@
 #include "app/failure.h"
 #include "app/pending_events.h"
 #include "fixture_tree.h"
-#include "folders/folder_scan.h"
+#include "folders/folder_files.h"
+#include "folders/subfolder_scan.h"
+#include "folders/tree_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,10 +66,10 @@ private slots:
         for (const char *folder :
              {"d1", "d2", "d3", "d1/e2", "d1/e1", "d3/e3", "d1/e1/g1", "d3/e3/g2", "d3/e3/g2/h1"}) {
             QVERIFY(MakeFolder(at(folder)));
-            QVERIFY(MakeFile(at(folder + QStringLiteral("/f.txt"))));
+            QVERIFY(WriteBytes(at(folder + QStringLiteral("/f.txt"))));
         }
         for (const char *file : {"r2.txt", "r1.txt", "r3"}) {
-            QVERIFY(MakeFile(at(file)));
+            QVERIFY(WriteBytes(at(file)));
         }
         const QStringList expectedFolders = BreadthFirstFolders(top() + QLatin1Char('/'));
         QStringList folders{top() + QLatin1Char('/')};
@@ -120,9 +122,9 @@ private slots:
                 QVERIFY(MakeFolder(folder));
             }
             const QString base = folder + QLatin1Char('/');
-            QVERIFY(MakeFile(base + "a.txt") && MakeFile(base + "README") &&
-                    MakeFile(base + ".hidden") && MakeFile(base + ".locked") &&
-                    MakeFile(base + "~temp.txt") && MakeFile(base + "why?.txt"));
+            QVERIFY(WriteBytes(base + "a.txt") && WriteBytes(base + "README") &&
+                    WriteBytes(base + ".hidden") && WriteBytes(base + ".locked") &&
+                    WriteBytes(base + "~temp.txt") && WriteBytes(base + "why?.txt"));
             QVERIFY(QFile::setPermissions(base + ".locked", QFile::ReadOwner));
             QVERIFY(MakeFifo(base + "pipe"));
             QVERIFY(MakeLink(base + "a.txt", base + "filelink"));
@@ -146,7 +148,7 @@ private slots:
         QFETCH(bool, guarded);
         const QStringList names{"a.txt", "b.txt", "c.txt"};
         for (const QString &name : names) {
-            QVERIFY(MakeFile(at(name)));
+            QVERIFY(WriteBytes(at(name)));
         }
         QStringList joined;
         const auto append = [&](const QString &path) {
@@ -184,7 +186,7 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QStringList, names);
         for (const char *name : {"A.TXT", "a.txt.bak", "README", "x..txt"}) {
-            QVERIFY(MakeFile(at(name)));
+            QVERIFY(WriteBytes(at(name)));
         }
         QStringList found = GetFolderFiles(top(), pattern);
         found.sort();
@@ -207,12 +209,12 @@ private slots:
     void linkedFolders() {
         QTemporaryDir elsewhere;
         QVERIFY(elsewhere.isValid());
-        QVERIFY(MakeFile(elsewhere.path() + "/o.txt"));
+        QVERIFY(WriteBytes(elsewhere.path() + "/o.txt"));
         QVERIFY(MakeFolder(elsewhere.path() + "/inner"));
-        QVERIFY(MakeFile(elsewhere.path() + "/inner/i.txt"));
-        QVERIFY(MakeFile(at("t.txt")));
+        QVERIFY(WriteBytes(elsewhere.path() + "/inner/i.txt"));
+        QVERIFY(WriteBytes(at("t.txt")));
         QVERIFY(MakeFolder(at("sub")));
-        QVERIFY(MakeFile(at("sub/s.txt")));
+        QVERIFY(WriteBytes(at("sub/s.txt")));
         QVERIFY(MakeLink(elsewhere.path(), at("elsewhere")));
         QVERIFY(MakeLink(".", at("self")));
         QVERIFY(MakeLink("..", at("up")));
@@ -239,7 +241,7 @@ private slots:
         for (int i = 0; i < kDepth; ++i) {
             const QString folder = chain.path() + QStringLiteral("/d%1").arg(i);
             QVERIFY(MakeFolder(folder));
-            QVERIFY(MakeFile(folder + QStringLiteral("/f.txt")));
+            QVERIFY(WriteBytes(folder + QStringLiteral("/f.txt")));
             if (i > 0) {
                 const QString previous = chain.path() + QStringLiteral("/d%1").arg(i - 1);
                 QVERIFY(MakeLink(folder, previous + QStringLiteral("/a")));
@@ -258,7 +260,7 @@ private slots:
     void namesThatAreNotUtf8() {
         const QByteArray base = QFile::encodeName(top());
         QVERIFY(MakeRawFolder(base + "/bad\xff"));
-        QVERIFY(MakeFile(QString::fromUtf8(base + "/good.txt")));
+        QVERIFY(WriteBytes(QString::fromUtf8(base + "/good.txt")));
         QVERIFY(::close(::creat(base + "/bad\xff/inside.txt", 0644)) == 0);
         QVERIFY(::close(::creat(base + "/bad\xfe.txt", 0644)) == 0);
         QVERIFY(::close(::creat(base + "/overlong\xc0\xaf.txt", 0644)) == 0);
@@ -293,8 +295,8 @@ private slots:
         QFETCH(bool, walked);
         QVERIFY(MakeFolder(at(name)));
         QVERIFY(MakeFolder(at(name + "/below")));
-        QVERIFY(MakeFile(at(name + "/f.txt")));
-        QVERIFY(MakeFile(at(name + "/below/g.txt")));
+        QVERIFY(WriteBytes(at(name + "/f.txt")));
+        QVERIFY(WriteBytes(at(name + "/below/g.txt")));
         const QStringList expected =
             walked ? QStringList{at(name + "/f.txt"), at(name + "/below/g.txt")} : QStringList{};
         QCOMPARE(TreeFiles(top()), expected);
@@ -312,7 +314,7 @@ private slots:
         for (const QString &folder : {walked, stopped}) {
             QVERIFY(MakeFolder(folder));
             QVERIFY(MakeFolder(folder + "c"));
-            QVERIFY(MakeFile(folder + "f.txt"));
+            QVERIFY(WriteBytes(folder + "f.txt"));
         }
         QStringList folders{base};
         RecordingReporter reporter;
@@ -339,7 +341,7 @@ private slots:
     // the scan's own location, and the listing rule then drops the folder.
     void failureReportedWithScanLocation() {
         QVERIFY(MakeFolder(at("chosen")));
-        QVERIFY(MakeFile(at("chosen/f.txt")));
+        QVERIFY(WriteBytes(at("chosen/f.txt")));
         const QString chosen = at("chosen");
         AtNextPendingEvents([&] { QVERIFY(QDir().rename(chosen, at("moved"))); });
         RecordingReporter reporter;
@@ -355,7 +357,7 @@ private slots:
     void stopsWhenTheProgramEnds() {
         for (const char *folder : {"a", "a/b", "c"}) {
             QVERIFY(MakeFolder(at(folder)));
-            QVERIFY(MakeFile(at(folder + QStringLiteral("/f.txt"))));
+            QVERIFY(WriteBytes(at(folder + QStringLiteral("/f.txt"))));
         }
         AtNextPendingEvents([] { RequestProgramEnd(); });
         QCOMPARE(TreeFiles(top()), QStringList());

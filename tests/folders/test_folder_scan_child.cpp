@@ -104,7 +104,7 @@ private slots:
         for (const char *file : {"top/a.txt", "top/locked/secret.txt", "top/locked/inner/d.txt",
                                  "top/shut/x.txt", "top/sibling/s.txt", "top/sibling/under/u.txt",
                                  "top/sibling/closed/c.txt", "top/sibling/unsearchable/n.txt"}) {
-            QVERIFY(MakeFile(at(file)));
+            QVERIFY(WriteBytes(at(file)));
         }
         // Listable but not searchable: its names can be read, the files' status cannot.
         QVERIFY(QFile::setPermissions(at("top/sibling/unsearchable"),
@@ -115,7 +115,7 @@ private slots:
         const QString longFolder = at("top/") + QString(pad + 1, QLatin1Char('L'));
         QCOMPARE(longFolder.size() + 1, 260);
         QVERIFY(MakeFolder(longFolder));
-        QVERIFY(MakeFile(longFolder + "/hidden-from-nobody.txt"));
+        QVERIFY(WriteBytes(longFolder + "/hidden-from-nobody.txt"));
         for (const QString &folder :
              {at("top/locked"), at("top/shut"), at("top/sibling/closed"), longFolder}) {
             QVERIFY(OnlyOwnerMayEnter(folder));
@@ -150,7 +150,7 @@ private slots:
                 folder += QStringLiteral("d/");
                 QVERIFY(MakeFolder(folder));
             }
-            QVERIFY(MakeFile(folder + "f"));
+            QVERIFY(WriteBytes(folder + "f"));
             if (folder.size() < 260 + 2) { // the first folder of 260 or more is still listed
                 expected << folder + "f";
             }

@@ -1,5 +1,6 @@
+#include "folders/file_tests.h"
 #include "folders/folder_picker_rules.h"
-#include "folders/folder_scan.h"
+#include "folders/wildcard.h"
 
 #include <QTest>
 

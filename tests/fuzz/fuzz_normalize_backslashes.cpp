@@ -1,4 +1,4 @@
-#include "filelist/path_tools.h"
+#include "folders/path_tools.h"
 
 #include <QString>
 

@@ -1,6 +1,7 @@
-#include "folders/folder_scan.h"
+#include "folders/wildcard.h"
 
 #include <QChar>
+#include <QList>
 #include <QString>
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include "app/settings_store.h"
 #include "filelist/path_list.h"
 #include "samples/sample_list.h"
+#include "test_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,9 +53,9 @@ const QString kQuestion = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored (so that "
     "you can view them before working with them)?");
 
-bool WriteFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("text\n") == 5;
+// A sample file's content.
+bool WriteSample(const QString &path) {
+    return lettrova::testing::WriteBytes(path, "text\n");
 }
 
 // The names of a folder as the directory returns them.
@@ -181,7 +182,7 @@ private slots:
     void programEndStopsBuildAndLoad() {
         const QString samples = programFolder() + QStringLiteral("/Samples");
         QVERIFY(QDir().mkpath(samples));
-        QVERIFY(WriteFile(samples + QStringLiteral("/a.txt")));
+        QVERIFY(WriteSample(samples + QStringLiteral("/a.txt")));
         SaveSetting(key::kSnapshot, QString());
         ListDouble list;
         DialogsDouble dialogs;
@@ -201,7 +202,7 @@ private slots:
         const QString samples = programFolder() + QStringLiteral("/Samples");
         QVERIFY(QDir().mkpath(samples));
         for (const char *name : {"a.txt", "b.txt", "ü c.txt"}) {
-            QVERIFY(WriteFile(samples + QLatin1Char('/') + QString::fromUtf8(name)));
+            QVERIFY(WriteSample(samples + QLatin1Char('/') + QString::fromUtf8(name)));
         }
         QVERIFY(QDir().mkpath(samples + QStringLiteral("/sub folder")));
         BuildSampleList(programFolder());
@@ -229,10 +230,10 @@ private slots:
         QVERIFY(QDir().mkpath(samples));
         const QString a = samples + QStringLiteral("/a.txt");
         const QString b = samples + QStringLiteral("/b.txt");
-        QVERIFY(WriteFile(a) && WriteFile(b));
+        QVERIFY(WriteSample(a) && WriteSample(b));
         SaveSetting(key::kSnapshot, EncodeSampleList(a + QLatin1Char('|') + b, kKey));
         // Files that join the folder after the record are not offered.
-        QVERIFY(WriteFile(samples + QStringLiteral("/c.txt")));
+        QVERIFY(WriteSample(samples + QStringLiteral("/c.txt")));
 
         ListDouble list;
         DialogsDouble dialogs;
@@ -267,7 +268,7 @@ private slots:
         QVERIFY(QDir().mkpath(samples));
         QStringList paths;
         for (const QString &name : names) {
-            QVERIFY(WriteFile(samples + QLatin1Char('/') + name));
+            QVERIFY(WriteSample(samples + QLatin1Char('/') + name));
         }
         for (const QString &name : NamesInDirectoryOrder(samples)) {
             paths << samples + QLatin1Char('/') + name;
@@ -287,7 +288,7 @@ private slots:
         QVERIFY(QDir().mkpath(samples));
         const QString a = samples + QStringLiteral("/a.txt");
         const QString b = samples + QStringLiteral("/b.txt");
-        QVERIFY(WriteFile(a) && WriteFile(b));
+        QVERIFY(WriteSample(a) && WriteSample(b));
         BuildSampleList(programFolder());
         QVERIFY(QFile::remove(b));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,14 @@ inline void WriteFile(const QString &path, const QByteArray &content) {
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     QCOMPARE(file.write(content), content.size());
+}
+
+// Writes a file into a folder that exists; false when it cannot. For fixtures built inside one
+// check, such as QVERIFY(WriteBytes(a) && WriteBytes(b, "text")).
+inline bool WriteBytes(const QString &path, QByteArrayView bytes = "x") {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(bytes.data(), bytes.size()) == bytes.size();
 }
 
 // The whole content of a file, or "<missing>" when it cannot be read.

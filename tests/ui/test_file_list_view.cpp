@@ -1,7 +1,9 @@
 #include "batch/batch_run.h"
-#include "engine/case_modes.h"
+#include "batch/path_names.h"
+#include "engine/content_conversion.h"
+#include "engine/native_names.h"
 #include "filelist/file_list_model.h"
-#include "folders/native_names.h"
+#include "test_files.h"
 #include "ui/file_list_view.h"
 
 #include <QApplication>
@@ -38,10 +40,7 @@ QStringList Items(const FileListModel &model) {
     return items;
 }
 
-bool WriteFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
-}
+using lettrova::testing::WriteBytes;
 
 } // namespace
 
@@ -450,7 +449,7 @@ private slots:
         const QString a = dir.filePath("a.txt");
         const QString missing = dir.filePath("gone/never.txt");
         const QString tilde = dir.filePath("~keep.txt");
-        QVERIFY(WriteFile(a) && WriteFile(b) && WriteFile(tilde));
+        QVERIFY(WriteBytes(a) && WriteBytes(b) && WriteBytes(tilde));
         fill({a});
         QVERIFY(dropUrls(LocalUrls({b, a, missing, tilde})));
         QCOMPARE(Items(*m_model), (QStringList{a, b, a, missing, tilde}));
@@ -471,11 +470,11 @@ private slots:
         QVERIFY(dir.isValid());
         const QString top = dir.filePath("top");
         QVERIFY(QDir().mkpath(top + "/sub/deeper"));
-        QVERIFY(WriteFile(top + "/a.txt"));
-        QVERIFY(WriteFile(top + "/~report.txt"));
-        QVERIFY(WriteFile(top + "/.hidden"));
-        QVERIFY(WriteFile(top + "/sub/deeper/c.txt"));
-        QVERIFY(WriteFile(top + "/sub/b.txt"));
+        QVERIFY(WriteBytes(top + "/a.txt"));
+        QVERIFY(WriteBytes(top + "/~report.txt"));
+        QVERIFY(WriteBytes(top + "/.hidden"));
+        QVERIFY(WriteBytes(top + "/sub/deeper/c.txt"));
+        QVERIFY(WriteBytes(top + "/sub/b.txt"));
 
         QString dropped = top;
         if (how == "link") {
@@ -487,7 +486,7 @@ private slots:
             url = QUrl::fromLocalFile(dropped + "/");
         }
         const QString file = dir.filePath("after.txt");
-        QVERIFY(WriteFile(file));
+        QVERIFY(WriteBytes(file));
         QVERIFY(dropUrls({url, QUrl::fromLocalFile(file)}));
         QCOMPARE(Items(*m_model), (QStringList{dropped + "/a.txt", dropped + "/sub/b.txt",
                                                dropped + "/sub/deeper/c.txt", file}));
@@ -500,8 +499,8 @@ private slots:
         QVERIFY(dir.isValid());
         const QString top = dir.filePath("top");
         QVERIFY(QDir().mkpath(top + "/sub"));
-        QVERIFY(WriteFile(top + "/a.txt"));
-        QVERIFY(WriteFile(top + "/sub/b.txt"));
+        QVERIFY(WriteBytes(top + "/a.txt"));
+        QVERIFY(WriteBytes(top + "/sub/b.txt"));
         QCOMPARE(::mkfifo(QFile::encodeName(top + "/fifo").constData(), 0600), 0);
         QCOMPARE(::mkfifo(QFile::encodeName(top + "/sub/fifo2").constData(), 0600), 0);
         QVERIFY(QFile::link("/dev/zero", top + "/zero"));

@@ -98,28 +98,23 @@ private slots:
         }
     }
 
+    // The run's checks before the first file, each rule tested in the batch run's own table;
+    // here each message once, as the window shows it, leaving the bar and pointer at rest.
     void refusesToStart_data() {
         QTest::addColumn<bool>("withFiles");
         QTest::addColumn<QString>("output"); // "@work" stands for an existing folder
         QTest::addColumn<QString>("message");
-        QTest::newRow("no files, good folder") << false << "@work"
-                                               << "No files added.";
-        QTest::newRow("no files, no folder") << false << "/no/such/folder/"
-                                             << "No files added.";
+        QTest::newRow("no files") << false << "@work"
+                                  << "No files added.";
         QTest::newRow("missing folder") << true << "/no/such/folder/"
                                         << "Folder does not exist. Please select another folder.";
-        QTest::newRow("empty output box") << true << ""
-                                          << "Folder does not exist. Please select another folder.";
-        QTest::newRow("output names a file")
-            << true << "@file"
-            << "Folder does not exist. Please select another folder.";
     }
     void refusesToStart() {
         QFETCH(bool, withFiles);
         QFETCH(QString, output);
         QFETCH(QString, message);
         WriteFile(f.path("a.txt"), "x");
-        output.replace("@work", f.work->path()).replace("@file", f.path("a.txt"));
+        output.replace("@work", f.work->path());
         Form1 &window = startWithOutput(output);
         if (withFiles) {
             window.fileList().AppendPath(f.path("a.txt"));
@@ -158,32 +153,6 @@ private slots:
         QCOMPARE(f.dialogs->texts(Kind::Message), QStringList{"Done."});
         QCOMPARE(ReadFile(f.path("out/b.txt")), QByteArray("BEE\r\n"));
         QVERIFY(!QFile::exists(f.path("out/50%p.txt")));
-    }
-
-    // Closing the window between two files ends the run before the next file starts.
-    void closingStopsBetweenFiles() {
-        QVERIFY(QDir(f.work->path()).mkpath("out"));
-        for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
-            WriteFile(f.path(name), "text");
-        }
-        Form1 &window = startWithOutput(f.path("out"));
-        for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
-            window.fileList().AppendPath(f.path(name));
-        }
-        window.show();
-        QTimer closer;
-        closer.setInterval(0);
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (window.progressBar().text() == "Processing: b.txt") {
-                window.close();
-            }
-        });
-        closer.start();
-        f.child<QPushButton>("PushButton2")->click();
-        QCOMPARE(ReadFile(f.path("out/a.txt")), QByteArray("TEXT\r\n"));
-        QVERIFY(!QFile::exists(f.path("out/b.txt")));
-        QVERIFY(!QFile::exists(f.path("out/c.txt")));
-        QVERIFY(!f.dialogs->texts(Kind::Message).contains("Done."));
     }
 
     // A single large file lets events run between its pieces too. Closing the window there

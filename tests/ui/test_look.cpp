@@ -1,6 +1,7 @@
 #include "app/failure.h"
 #include "app/pointer.h"
 #include "look_stand_in.h"
+#include "test_files.h"
 #include "ui/look/cursor_files.h"
 #include "ui/look/hover_feedback.h"
 #include "ui/look/skin.h"
@@ -21,15 +22,8 @@ namespace {
 
 const QString kProgramDir = QStringLiteral(LETTROVA_PROGRAM_DIR);
 
-bool WriteBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using lettrova::testing::ReadFile;
+using lettrova::testing::WriteBytes;
 
 // A point on the control itself, in window coordinates; frames are hit beside their child.
 QPoint PointOn(QWidget *window, const QString &name) {
@@ -193,7 +187,7 @@ private slots:
 
     // An old-style 32-bit cursor without alpha: the AND mask gives the transparency.
     void cursorWithoutAlphaUsesMask() {
-        QByteArray bytes = ReadBytes(kProgramDir + QStringLiteral("/HAND-M.CUR"));
+        QByteArray bytes = ReadFile(kProgramDir + QStringLiteral("/HAND-M.CUR"));
         QCOMPARE(bytes.size(), 22 + 40 + 32 * 32 * 4 + 32 * 4);
         for (int pixel = 0; pixel < 32 * 32; ++pixel) {
             bytes[22 + 40 + pixel * 4 + 3] = 0;
@@ -208,7 +202,7 @@ private slots:
     // Anything but a readable icon or cursor file gives the fallback, and nothing blocks.
     void cursorFallback_data() {
         QTest::addColumn<QString>("kind");
-        const QByteArray cursor = ReadBytes(kProgramDir + QStringLiteral("/HAND-M.CUR"));
+        const QByteArray cursor = ReadFile(kProgramDir + QStringLiteral("/HAND-M.CUR"));
         QVERIFY(!cursor.isEmpty());
         QByteArray farOffset = cursor;
         farOffset[18] = '\x7f'; // image offset far beyond the end

@@ -1,4 +1,4 @@
-#include "folders/native_names.h"
+#include "engine/native_names.h"
 
 #include "engine/text_encoding.h"
 
@@ -13,24 +13,29 @@ namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
 
-bool IsEscapedByte(char16_t unit) {
+bool IsEscapeUnit(char16_t unit) {
     return unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF;
+}
+
+// Whether the unit at `i` stands for one byte: an escape unit that is not the low half of a
+// surrogate pair (U+1F4C1, for one, ends in U+DCC1).
+bool IsEscapedByte(const QString &path, qsizetype i) {
+    return IsEscapeUnit(path.at(i).unicode()) && !(i > 0 && path.at(i - 1).isHighSurrogate());
 }
 
 } // namespace
 
 QByteArray PathBytes(const QString &path) {
     if (std::none_of(path.cbegin(), path.cend(),
-                     [](QChar c) { return IsEscapedByte(c.unicode()); })) {
+                     [](QChar c) { return IsEscapeUnit(c.unicode()); })) {
         return QFile::encodeName(path);
     }
     QByteArray bytes;
     qsizetype from = 0; // start of the text not yet encoded
     for (qsizetype i = 0; i < path.size(); ++i) {
-        const char16_t unit = path.at(i).unicode();
-        if (IsEscapedByte(unit)) {
+        if (IsEscapedByte(path, i)) {
             bytes += QStringView(path).sliced(from, i - from).toUtf8();
-            bytes += static_cast<char>(unit - kEscapeBase);
+            bytes += static_cast<char>(path.at(i).unicode() - kEscapeBase);
             from = i + 1;
         }
     }

@@ -23,10 +23,4 @@ std::optional<QString> DecodeEntryName(const char *bytes);
 // True for the entries "." and "..".
 bool IsDotOrDotDot(const char *bytes);
 
-// FileAttributes without the throw: 0 and the value in `attributes`, or errno of the failure.
-int ReadAttributes(const QString &path, int &attributes);
-
-// ReadAttributes without the read-only bit, which takes an access check of its own.
-int ReadAttributesBesideReadOnly(const QString &path, int &attributes);
-
 } // namespace lettrova::native
