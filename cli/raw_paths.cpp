@@ -15,18 +15,6 @@
 #include <unistd.h>
 
 namespace lettrova::cli {
-namespace {
-
-QByteArray FolderOf(const QByteArray &path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0) {
-        return QByteArrayLiteral(".");
-    }
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-} // namespace
-
 QString ArgumentText(const QByteArray &bytes) {
     return native::PathText(bytes);
 }
@@ -73,7 +61,7 @@ EngineOutput EngineOutputPath(const QByteArray &bytes) {
         return {path, {}};
     }
     QString folder;
-    if (const int folderError = platform::HoldHandle(FolderOf(bytes), true, folder);
+    if (const int folderError = platform::HoldHandle(native::FolderBytes(bytes), true, folder);
         folderError != 0) {
         throw Failure(SystemErrorText(folderError));
     }

@@ -21,21 +21,13 @@
 namespace lettrova {
 namespace {
 
-QByteArray FolderOf(const QByteArray &path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0) {
-        return QByteArrayLiteral(".");
-    }
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
 // The kernel's rule for links in shared folders (protected_symlinks), which a link resolved by
 // hand escapes: in a sticky folder that everyone may write, a link is followed only when its
 // owner is the folder's owner or the user running this process. Otherwise another user could
 // plant a link that makes this run replace a file of its own choosing.
 void CheckLinkMayBeFollowed(const QByteArray &link, const struct stat &linkStatus) {
     struct stat folder;
-    if (stat(FolderOf(link).constData(), &folder) != 0) {
+    if (stat(native::FolderBytes(link).constData(), &folder) != 0) {
         throw Failure(SystemErrorText(errno));
     }
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
@@ -69,7 +61,7 @@ QByteArray ResolveLinks(QByteArray path, struct stat &status, bool &exists) {
             throw Failure(SystemErrorText(ENAMETOOLONG));
         }
         QByteArray next(target, length);
-        path = next.startsWith('/') ? next : FolderOf(path) + '/' + next;
+        path = next.startsWith('/') ? next : native::FolderBytes(path) + '/' + next;
     }
     throw Failure(SystemErrorText(ELOOP));
 }
@@ -111,7 +103,7 @@ AtomicWriter::AtomicWriter(const QString &path, bool mayWait)
     if (group != nullptr && m_replacing && group->settleBefore(m_old.st_dev, m_old.st_ino)) {
         m_target = ResolveLinks(name, m_old, m_replacing);
     }
-    m_folder = FolderOf(m_target);
+    m_folder = native::FolderBytes(m_target);
     RemoveDeadTemporaries(m_folder);
     if (!m_replacing) {
         openTempOrFail();

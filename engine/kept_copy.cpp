@@ -1,6 +1,7 @@
 #include "engine/kept_copy.h"
 
 #include "app/failure.h"
+#include "engine/native_names.h"
 #include "engine/platform_files.h"
 #include "engine/temporary_names.h"
 
@@ -21,12 +22,6 @@ QByteArray BesidePath(const QByteArray &target) {
         return {}; // no room for the name beside it: the spare folder takes it
     }
     return target.left(slash + 1) + '.' + name + ".lettrova-old";
-}
-
-// The folder of a path: "." for a bare name, "/" for a name at the root.
-QByteArray FolderOf(const QByteArray &path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
 }
 
 QByteArray SparePath(const struct stat &status) {
@@ -127,7 +122,7 @@ void KeptCopy::reportLeftover(const QByteArray &target, const struct stat &statu
 KeptCopy::KeptCopy(const QByteArray &target, const struct stat &status, int fd)
     : m_size(status.st_size) {
     m_path = BesidePath(target);
-    m_folder = FolderOf(target);
+    m_folder = native::FolderBytes(target);
     int copy = -1;
     QByteArray named; // empty for an unnamed file
     if (!m_path.isEmpty()) {

@@ -43,6 +43,11 @@ QByteArray PathBytes(const QString &path) {
     return bytes;
 }
 
+QByteArray FolderBytes(const QByteArray &path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
+}
+
 QString PathText(const QByteArray &bytes) {
     if (IsStrictUtf8(bytes.constData(), bytes.size())) {
         return QString::fromUtf8(bytes);

@@ -16,6 +16,9 @@ QByteArray PathBytes(const QString &path);
 // UTF-8 decodes to.
 QString PathText(const QByteArray &bytes);
 
+// The folder of a path's bytes: "." for a bare name, "/" for a name at the root.
+QByteArray FolderBytes(const QByteArray &path);
+
 // A directory entry's name as text, or nothing when its bytes are not valid UTF-8: such a name
 // cannot round-trip through a QString, so a path built from it would name another file.
 std::optional<QString> DecodeEntryName(const char *bytes);

@@ -27,17 +27,12 @@ constexpr std::chrono::milliseconds kLongestWait{1000};
 
 std::atomic<ReplaceGroup *> g_current{nullptr};
 
-QByteArray FolderOf(const QByteArray &path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
-}
-
 // Names the output's temporary file (at the last instant, so a kill leaves at most this one)
 // and renames it over the old file; 0 or errno.
 int Rename(FinishedOutput &output) {
     if (output.tempName.isEmpty()) {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray name = TemporaryNameIn(FolderOf(output.target));
+            const QByteArray name = TemporaryNameIn(native::FolderBytes(output.target));
             const int error = platform::LinkUnnamedAs(output.fd, name);
             if (error == 0) {
                 output.tempName = name;
@@ -261,7 +256,8 @@ std::vector<ReplaceGroup::Failed> ReplaceGroup::PutInPlace(Outputs &outputs) {
             continue;
         }
         flushed.insert(device);
-        const int marker = platform::OpenUnnamedFile(FolderOf(outputs[i].target), O_WRONLY, 0600);
+        const int marker =
+            platform::OpenUnnamedFile(native::FolderBytes(outputs[i].target), O_WRONLY, 0600);
         const int error = marker >= 0 && fsync(marker) != 0 ? errno : 0;
         if (marker >= 0) {
             close(marker);
