@@ -1,4 +1,5 @@
 #include "app/build_config.h"
+#include "cli_process.h"
 #include "test_files.h"
 
 #include <QDir>
@@ -14,15 +15,7 @@
 
 using namespace lettrova::testing;
 
-namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-} // namespace
+namespace {} // namespace
 
 class TestCli : public QObject {
     Q_OBJECT
@@ -34,32 +27,14 @@ class TestCli : public QObject {
     CliRun run(const QStringList &arguments, const QString &stderrFile = QString(),
                bool asNobody = false) {
         QProcess process;
-        if (asNobody) {
-            process.setProgram(QStringLiteral("setpriv"));
-            process.setArguments(QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
-                                             QStringLiteral(LETTROVA_CLI_PATH)} +
-                                 arguments);
-        } else {
-            process.setProgram(QStringLiteral(LETTROVA_CLI_PATH));
-            process.setArguments(arguments);
-        }
+        SetCliCommand(process, arguments, asNobody);
         process.setWorkingDirectory(m_dir.path());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("home/.config")));
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(CliEnvironment(path(QStringLiteral("home"))));
         if (!stderrFile.isEmpty()) {
             process.setStandardErrorFile(stderrFile);
         }
         process.start();
-        CliRun result;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-            return result;
-        }
-        result.exitCode = process.exitCode();
-        result.out = process.readAllStandardOutput();
-        result.err = process.readAllStandardError();
-        return result;
+        return FinishCliRun(process, 60000);
     }
 
     QStringList outputNames() const {

@@ -1,5 +1,6 @@
 // Faults around whole runs of the command line: a full disk, a kill at a random moment, and an
 // output folder the user may not write. No output may ever be lost or half-written.
+#include "cli_process.h"
 #include "engine/platform_files.h"
 #include "test_files.h"
 
@@ -18,15 +19,6 @@
 
 using namespace lettrova::testing;
 
-namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray err;
-};
-
-} // namespace
-
 class TestCliFaults : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
@@ -35,20 +27,9 @@ class TestCliFaults : public QObject {
 
     QProcess *newCli(const QStringList &arguments, bool asNobody, QObject *owner) {
         auto *process = new QProcess(owner);
-        if (asNobody) {
-            process->setProgram(QStringLiteral("setpriv"));
-            process->setArguments(QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
-                                              QStringLiteral(LETTROVA_CLI_PATH)} +
-                                  arguments);
-        } else {
-            process->setProgram(QStringLiteral(LETTROVA_CLI_PATH));
-            process->setArguments(arguments);
-        }
+        SetCliCommand(*process, arguments, asNobody);
         process->setWorkingDirectory(m_dir.path());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("home/.config")));
-        process->setProcessEnvironment(environment);
+        process->setProcessEnvironment(CliEnvironment(path(QStringLiteral("home"))));
         return process;
     }
 
@@ -68,12 +49,7 @@ class TestCliFaults : public QObject {
             });
         }
         process->start();
-        CliRun result;
-        if (process->waitForFinished(60000) && process->exitStatus() == QProcess::NormalExit) {
-            result.exitCode = process->exitCode();
-            result.err = process->readAllStandardError();
-        }
-        return result;
+        return FinishCliRun(*process, 60000);
     }
 
     // A 64 KiB tmpfs at `disk`, unmounted again in cleanup(); false where mounting is refused.

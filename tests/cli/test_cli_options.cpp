@@ -1,6 +1,7 @@
 // The command line's options beyond the window's run: in place with backups, the kept tree,
 // the kept format, the filter, the diff preview, NUL-separated lists, path globs, binary files,
 // parallel workers and kept times; and what it prints about names and skipped items.
+#include "cli_process.h"
 #include "test_files.h"
 
 #include <QDir>
@@ -17,12 +18,6 @@
 using namespace lettrova::testing;
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 QByteArray Utf16Le(const QString &text) {
     QByteArray bytes("\xFF\xFE", 2);
@@ -63,39 +58,27 @@ class TestCliOptions : public QObject {
     CliRun run(const QStringList &arguments, const QByteArray &input = QByteArray(),
                bool asNobody = false, bool shell = false) {
         QProcess process;
-        QStringList command{QStringLiteral(LETTROVA_CLI_PATH)};
         if (shell) {
-            command = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                                  arguments.join(QLatin1Char(' '))};
+            QStringList command{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                arguments.join(QLatin1Char(' '))};
+            if (asNobody) {
+                command =
+                    QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"} +
+                    command;
+            }
+            process.setProgram(command.takeFirst());
+            process.setArguments(command);
         } else {
-            command += arguments;
+            SetCliCommand(process, arguments, asNobody);
         }
-        if (asNobody) {
-            command = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"} +
-                      command;
-        }
-        process.setProgram(command.takeFirst());
-        process.setArguments(command);
         process.setWorkingDirectory(m_dir.path());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("home/.config")));
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        environment.remove(QStringLiteral("LC_ALL"));
-        environment.remove(QStringLiteral("LC_CTYPE"));
+        QProcessEnvironment environment = CliEnvironment(path(QStringLiteral("home")));
         environment.insert(QStringLiteral("CLI"), QStringLiteral(LETTROVA_CLI_PATH));
         process.setProcessEnvironment(environment);
         process.start();
         process.write(input);
         process.closeWriteChannel();
-        CliRun result;
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-            return result;
-        }
-        result.exitCode = process.exitCode();
-        result.out = process.readAllStandardOutput();
-        result.err = process.readAllStandardError();
-        return result;
+        return FinishCliRun(process, 120000);
     }
 
     // Every file below a folder with its content, for comparing whole trees.
