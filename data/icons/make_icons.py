@@ -10,7 +10,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui", "look"))
-from make_cursors import png_bytes, polygon, render, ring, rounded_square, union  # noqa: E402
+from make_cursors import (png_bytes, polygon, render, ring, rounded_square, union,  # noqa: E402
+                          write)
 
 SIZES = (16, 24, 32, 48, 64, 128, 256)
 CANVAS = 256
@@ -57,11 +58,6 @@ def pixels(size):
     samples = 2 if size >= 128 else 4
     return render(size, [(scaled(rounded_square(*TILE), size), 0, BLUE),
                          (scaled(letters, size), 0, WHITE)], samples)
-
-
-def write(path, data):
-    with open(path, "wb") as out:
-        out.write(data)
 
 
 def main():
