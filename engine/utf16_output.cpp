@@ -41,7 +41,7 @@ void Utf16Encoder::feed(const char *data, qsizetype size) {
         return code;
     };
     char *out = buffer.data();
-    while (m_heldSize > 0 && p < end) {
+    while (m_heldSize > 0 && m_heldSize < 4 && p < end) {
         m_held[m_heldSize++] = *p++;
         if (m_heldSize == Utf8Length(m_held[0])) {
             putCode(decode(m_held, m_heldSize), out);
