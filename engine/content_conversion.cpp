@@ -10,6 +10,7 @@
 #include "engine/input_file.h"
 #include "engine/kernels/kernel_table.h"
 #include "engine/locale_defaults.h"
+#include "engine/output_room.h"
 #include "engine/piece_reader.h"
 #include "engine/utf16_output.h"
 #include "engine/write_behind.h"
@@ -35,24 +36,20 @@ constexpr qint64 kWriteBehindFrom = 1024 * 1024;
 // Big enough that writes are few, small enough to stay in the processor's cache.
 constexpr qsizetype kOutputChunk = 256 * 1024;
 
-// Converts bytes in place by the Windows-1252 tables, which also serve for ASCII. With
-// `asciiOnly` it stops before the first byte above 7F. Returns how many bytes it converted. ASCII
-// at the start goes a block at a time.
+// Converts the ASCII bytes at the start of `data` into `out` and returns how many there were:
+// whole blocks at a time, the rest byte by byte.
 template <CaseMode Mode>
-qsizetype ConvertBytesInPlace(char *data, qsizetype size, bool &upperNext, bool asciiOnly) {
+qsizetype ConvertAsciiStart(const char *data, qsizetype size, char *out, bool &upperNext) {
+    const auto *from = reinterpret_cast<const std::uint8_t *>(data);
+    auto *to = reinterpret_cast<std::uint8_t *>(out);
+    qsizetype done = Kernels().ascii[WalkIndex(Mode)](from, size, to, upperNext);
     const CaseTables &tables = Tables();
-    auto *p = reinterpret_cast<std::uint8_t *>(data);
-    auto *end = p + size;
-    p += Kernels().ascii[WalkIndex(Mode)](p, end - p, upperNext);
-    for (; p < end; ++p) {
-        const std::uint8_t byte = *p;
-        if (asciiOnly && byte >= 0x80) {
-            break;
-        }
-        *p = upperNext ? tables.upper1252[byte] : tables.lower1252[byte];
+    for (; done < size && from[done] < 0x80; ++done) {
+        const std::uint8_t byte = from[done];
+        to[done] = upperNext ? tables.upper1252[byte] : tables.lower1252[byte];
         upperNext = CaseWalk<Mode>::upperAfter(byte);
     }
-    return reinterpret_cast<char *>(p) - data;
+    return done;
 }
 
 inline char *PutUtf8(char32_t code, char *out) {
@@ -74,28 +71,104 @@ inline char *PutUtf8(char32_t code, char *out) {
     return out;
 }
 
-// Converts UTF-8 into a buffer of kOutputChunk bytes that is emptied into the sink whenever it
-// is half full, checking it strictly on the way. A character never grows by more than half
-// its bytes (ASCII stays ASCII), so a stretch of kOutputChunk / 4 input bytes always fits into
-// the free half without checks per character.
-template <CaseMode Mode> class Utf8Converter {
+// An OutputRoom of its own: a buffer of kOutputChunk bytes emptied into a sink whenever the
+// room asked for is not left.
+class SinkRoom : public OutputRoom {
 public:
-    Utf8Converter(const ByteSink &sink, bool upperFirst)
-        : m_sink(sink), m_buffer(std::make_unique_for_overwrite<char[]>(kOutputChunk)),
-          m_out(m_buffer.get()), m_upperNext(upperFirst) {}
-
-    // Converts whole characters and says how far it got: to the end, to a character that the
-    // end cuts, or to an invalid byte (nothing after it is converted).
-    Utf8Check convert(const char *data, qsizetype size);
-    void flush() {
-        m_sink(m_buffer.get(), m_out - m_buffer.get());
-        m_out = m_buffer.get();
+    explicit SinkRoom(const ByteSink &sink)
+        : m_sink(sink), m_buffer(std::make_unique_for_overwrite<char[]>(kOutputChunk)) {}
+    char *room(qsizetype size, qsizetype &available) override {
+        if (kOutputChunk - m_used < size) {
+            flush();
+        }
+        available = kOutputChunk - m_used;
+        return m_buffer.get() + m_used;
+    }
+    void filled(qsizetype size) override { m_used += size; }
+    void flush() override {
+        if (m_used > 0) {
+            m_sink(m_buffer.get(), m_used);
+            m_used = 0;
+        }
     }
 
 private:
     const ByteSink &m_sink;
     std::unique_ptr<char[]> m_buffer;
-    char *m_out;
+    qsizetype m_used = 0;
+};
+
+// Copies bytes made elsewhere into the room.
+void CopyInto(OutputRoom &room, const char *data, qsizetype size) {
+    while (size > 0) {
+        qsizetype available = 0;
+        char *to = room.room(qMin(size, kOutputChunk / 2), available);
+        const qsizetype count = qMin(size, available);
+        std::memcpy(to, data, static_cast<size_t>(count));
+        room.filled(count);
+        data += count;
+        size -= count;
+    }
+}
+
+// Converts the ASCII bytes at the start of `data` into the room and returns how many there were.
+template <CaseMode Mode>
+qsizetype ConvertAsciiInto(OutputRoom &room, const char *data, qsizetype size, bool &upperNext) {
+    qsizetype done = 0;
+    while (done < size) {
+        qsizetype available = 0;
+        char *to = room.room(qMin(size - done, kOutputChunk / 2), available);
+        const qsizetype count = qMin(size - done, available);
+        const qsizetype converted = ConvertAsciiStart<Mode>(data + done, count, to, upperNext);
+        room.filled(converted);
+        done += converted;
+        if (converted < count) {
+            break;
+        }
+    }
+    return done;
+}
+
+// Lets the caller's events run after each piece that fills the room.
+class RoomBetweenPieces : public OutputRoom {
+public:
+    explicit RoomBetweenPieces(OutputRoom &room) : m_room(room) {}
+    char *room(qsizetype size, qsizetype &available) override {
+        return m_room.room(size, available);
+    }
+    void filled(qsizetype size) override {
+        m_room.filled(size);
+        BetweenPieces(size);
+    }
+    void flush() override { m_room.flush(); }
+
+private:
+    OutputRoom &m_room;
+};
+
+// Converts UTF-8 straight into the room it is given (half a buffer at least, so no character
+// needs its own check for room), checking it strictly on the way. A character never grows by
+// more than half its bytes (ASCII stays ASCII), so a stretch of kOutputChunk / 4 input bytes
+// always fits.
+template <CaseMode Mode> class Utf8Converter {
+public:
+    Utf8Converter(OutputRoom &room, bool upperFirst) : m_room(room), m_upperNext(upperFirst) {}
+
+    // Converts whole characters and says how far it got: to the end, to a character that the
+    // end cuts, or to an invalid byte (nothing after it is converted).
+    Utf8Check convert(const char *data, qsizetype size);
+    // Hands every converted byte on.
+    void flush() {
+        m_room.filled(m_out - m_start);
+        m_start = m_out = m_end = nullptr;
+        m_room.flush();
+    }
+
+private:
+    OutputRoom &m_room;
+    char *m_start = nullptr; // the room being filled
+    char *m_out = nullptr;
+    char *m_end = nullptr;
     bool m_upperNext;
 };
 
@@ -256,9 +329,11 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
     Utf8Check::Status status = Utf8Check::Valid;
     const std::uint8_t *lanesFrom = p; // where the lanes may try again after a failure
     while (p < end) {
-        if (out - m_buffer.get() >= kOutputChunk / 2) {
-            m_sink(m_buffer.get(), out - m_buffer.get());
-            out = m_buffer.get();
+        if (m_end - out < kOutputChunk / 2) {
+            m_room.filled(out - m_start);
+            qsizetype available = 0;
+            out = m_start = m_room.room(kOutputChunk / 2, available);
+            m_end = out + available;
         }
         const auto *stop = p + qMin<qsizetype>(end - p, kOutputChunk / 4);
         // ASCII, two-byte characters (Latin, Greek, Cyrillic) and three-byte ones without case
@@ -330,7 +405,8 @@ void ConvertFrom(FileContent &content, const ByteSink &sink, bool upperFirst) {
         ConvertUtf8InLanguage(content.bytes.constData(), content.bytes.size(), Mode, upperFirst,
                               language.casing, sink);
     } else {
-        Utf8Converter<Mode> converter(sink, upperFirst);
+        SinkRoom room(sink);
+        Utf8Converter<Mode> converter(room, upperFirst);
         converter.convert(content.bytes.constData(), content.bytes.size());
         converter.flush();
     }
@@ -342,7 +418,7 @@ void ConvertFrom(FileContent &content, const ByteSink &sink, bool upperFirst) {
 // to be, the output is cut back to the end of the ASCII start and the rest is read again and
 // converted as Windows-1252.
 template <CaseMode Mode>
-void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRewind &rewind,
+void ConvertWhileReadingIn(ByteSource &input, OutputRoom &room, const SinkRewind &rewind,
                            qsizetype pieceSize, bool upperFirst, bool readAhead) {
     constexpr qsizetype kLongestCut = 3; // bytes of a character that a piece's end may cut
     static_assert(kLongestCut <= PieceReader::kHeadroom);
@@ -365,13 +441,12 @@ void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRe
         const qsizetype size = held + got;
         qsizetype start = 0;
         if (!utf8) {
-            start = ConvertBytesInPlace<Mode>(data, size, upperNext, true);
-            sink(data, start);
+            start = ConvertAsciiInto<Mode>(room, data, size, upperNext);
             asciiSize += start;
             if (start == size) {
                 continue;
             }
-            utf8 = std::make_unique<Utf8Converter<Mode>>(sink, upperNext);
+            utf8 = std::make_unique<Utf8Converter<Mode>>(room, upperNext);
         }
         const Utf8Check check = utf8->convert(data + start, size - start);
         invalid = check.status == Utf8Check::Invalid;
@@ -381,6 +456,7 @@ void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRe
         }
     }
     if (!utf8) {
+        room.flush();
         return;
     }
     if (!invalid && held == 0) {
@@ -389,9 +465,13 @@ void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRe
     }
     // Not UTF-8 after all (an invalid byte, or a character cut by the end of the file).
     utf8.reset();
+    room.flush();
     rewind(asciiSize);
     pieces.restart(asciiSize);
-    LegacyConverter legacy(*ActiveTextLanguage().codePage, Mode, upperNext, sink);
+    const ByteSink toRoom = [&room](const char *data, qsizetype size) {
+        CopyInto(room, data, size);
+    };
+    LegacyConverter legacy(*ActiveTextLanguage().codePage, Mode, upperNext, toRoom);
     for (;;) {
         char *data = nullptr;
         const qsizetype got = pieces.next(data);
@@ -401,16 +481,17 @@ void ConvertWhileReadingIn(ByteSource &input, const ByteSink &sink, const SinkRe
         legacy.convert(data, got);
     }
     legacy.finish();
+    room.flush();
 }
 
 // Reads UTF-16 piece by piece, decodes each piece to UTF-8 and converts it while it is in the
 // processor's cache, so that neither the file nor its text is ever held whole.
 template <CaseMode Mode, class Decoder>
-void ConvertUtf16WhileReadingIn(ByteSource &input, const ByteSink &sink, qsizetype pieceSize,
+void ConvertUtf16WhileReadingIn(ByteSource &input, OutputRoom &room, qsizetype pieceSize,
                                 bool upperFirst, bool readAhead) {
     pieceSize = qMax<qsizetype>(2, qMin<qint64>(pieceSize, input.size()));
     PieceReader pieces(input, pieceSize, readAhead);
-    Utf8Converter<Mode> converter(sink, upperFirst);
+    Utf8Converter<Mode> converter(room, upperFirst);
     QByteArray text; // one piece's UTF-8: whole characters, since the decoder keeps cut ones
     text.reserve(Utf8SizeBoundForUtf16(pieceSize + 1));
     Decoder decoder(text);
@@ -435,12 +516,12 @@ void ConvertUtf16WhileReadingIn(ByteSource &input, const ByteSink &sink, qsizety
 }
 
 template <class Decoder>
-void ConvertUtf16WhileReadingAs(ByteSource &source, CaseMode mode, const ByteSink &sink,
+void ConvertUtf16WhileReadingAs(ByteSource &source, CaseMode mode, OutputRoom &room,
                                 qsizetype pieceSize, bool readAhead) {
     WithMode(mode, [&](auto walk) {
         constexpr CaseMode kMode = decltype(walk)::value;
         ConvertUtf16WhileReadingIn<WalkOf<kMode>::kMode, Decoder>(
-            source, sink, pieceSize, CaseWalk<kMode>::kUpperFirst, readAhead);
+            source, room, pieceSize, CaseWalk<kMode>::kUpperFirst, readAhead);
     });
 }
 
@@ -452,20 +533,28 @@ bool CanConvertUtf16WhileReading() {
 }
 
 void ConvertUtf16WhileReading(ByteSource &source, Utf16Order order, CaseMode mode,
-                              const ByteSink &sink, qsizetype pieceSize, bool readAhead,
+                              OutputRoom &room, qsizetype pieceSize, bool readAhead,
                               const TextOptions &options) {
     std::optional<Utf16Encoder> encoder;
-    ByteSink encoded;
-    if (options.keepFormat) {
-        encoder.emplace(order, sink);
-        encoded = encoder->input();
-    }
-    const ByteSink &out = options.keepFormat ? encoded : sink;
+    std::optional<SinkRoom> encoderRoom;
+    const ByteSink toRoom = [&room](const char *data, qsizetype size) {
+        CopyInto(room, data, size);
+    };
+    const ByteSink encoded = options.keepFormat ? encoder.emplace(order, toRoom).input() : nullptr;
+    OutputRoom &out = options.keepFormat ? encoderRoom.emplace(encoded) : room;
     if (order == Utf16Order::BigEndian) {
         ConvertUtf16WhileReadingAs<Utf16BeDecoder>(source, mode, out, pieceSize, readAhead);
     } else {
         ConvertUtf16WhileReadingAs<Utf16LeDecoder>(source, mode, out, pieceSize, readAhead);
     }
+    room.flush();
+}
+
+void ConvertUtf16WhileReading(ByteSource &source, Utf16Order order, CaseMode mode,
+                              const ByteSink &sink, qsizetype pieceSize, bool readAhead,
+                              const TextOptions &options) {
+    SinkRoom room(sink);
+    ConvertUtf16WhileReading(source, order, mode, room, pieceSize, readAhead, options);
 }
 
 void ConvertContent(FileContent &content, CaseMode mode, const ByteSink &sink) {
@@ -511,19 +600,17 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
         };
         const SinkRewind rewindTemporary = [&](qint64 size) { writer.rewind(size); };
         if ((utf16WhileReading || whileReading) && input.size() >= kWriteBehindFrom) {
+            // Converted straight into the buffers that the writing thread empties.
             WriteBehind behind(writer);
-            const ByteSink toBehind = [&](const char *data, qsizetype size) {
-                behind.write(data, size);
-                BetweenPieces(size);
-            };
+            RoomBetweenPieces room(behind);
             if (utf16WhileReading) {
-                ConvertUtf16WhileReading(input, order, mode, toBehind, kReadPiece, true, options);
+                ConvertUtf16WhileReading(input, order, mode, room, kReadPiece, true, options);
             } else {
                 const SinkRewind rewind = [&](qint64 size) {
                     behind.drain();
                     writer.rewind(size);
                 };
-                ConvertWhileReading(input, mode, toBehind, rewind, kReadPiece, true);
+                ConvertWhileReading(input, mode, room, rewind, kReadPiece, true);
             }
             behind.drain();
         } else if (utf16WhileReading) {
@@ -543,7 +630,7 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
     writer.commit();
 }
 
-void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink,
+void ConvertWhileReading(ByteSource &source, CaseMode mode, OutputRoom &room,
                          const SinkRewind &rewind, qsizetype pieceSize, bool readAhead) {
     if (ActiveTextLanguage().casing != CasingLanguage::Neutral) {
         // ASCII itself converts differently in UTF-8 and in the code page under a casing
@@ -551,20 +638,28 @@ void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink
         QByteArray bytes(source.size(), Qt::Uninitialized);
         bytes.resize(source.read(bytes.data(), bytes.size()));
         FileContent content = ContentOfFileBytes(std::move(bytes));
-        ConvertContent(content, mode, sink);
+        ConvertContent(
+            content, mode, [&room](const char *data, qsizetype size) { CopyInto(room, data, size); });
+        room.flush();
         return;
     }
     WithMode(mode, [&](auto walk) {
         constexpr CaseMode kMode = decltype(walk)::value;
         // Sentence case is lower case with an upper-case first character.
         if constexpr (kMode == CaseMode::Sentence) {
-            ConvertWhileReadingIn<CaseMode::Lower>(source, sink, rewind, pieceSize, true,
+            ConvertWhileReadingIn<CaseMode::Lower>(source, room, rewind, pieceSize, true,
                                                    readAhead);
         } else {
-            ConvertWhileReadingIn<kMode>(source, sink, rewind, pieceSize,
+            ConvertWhileReadingIn<kMode>(source, room, rewind, pieceSize,
                                          CaseWalk<kMode>::kUpperFirst, readAhead);
         }
     });
+}
+
+void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink,
+                         const SinkRewind &rewind, qsizetype pieceSize, bool readAhead) {
+    SinkRoom room(sink);
+    ConvertWhileReading(source, mode, room, rewind, pieceSize, readAhead);
 }
 
 namespace {

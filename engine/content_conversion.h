@@ -11,6 +11,8 @@
 
 namespace lettrova {
 
+class OutputRoom;
+
 // Reads `inputPath`, converts the whole text in `mode` and writes it to `outputPath` followed by
 // CR LF, or as `options` say (see TextOptions). Throws Failure when reading or writing fails;
 // nothing is written after a failed read.
@@ -37,6 +39,10 @@ inline constexpr qsizetype kReadPiece = 256 * 1024;
 void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink,
                          const SinkRewind &rewind, qsizetype pieceSize = kReadPiece,
                          bool readAhead = false);
+// The same, converting straight into the room's buffers; every byte is filled and flushed
+// before it returns, and before `rewind` is called.
+void ConvertWhileReading(ByteSource &source, CaseMode mode, OutputRoom &room,
+                         const SinkRewind &rewind, qsizetype pieceSize, bool readAhead);
 
 // True when UTF-16 may be converted while it is read (not under a casing language of its own,
 // whose text is converted whole).
@@ -48,6 +54,9 @@ bool CanConvertUtf16WhileReading();
 void ConvertUtf16WhileReading(ByteSource &source, Utf16Order order, CaseMode mode,
                               const ByteSink &sink, qsizetype pieceSize = kReadPiece,
                               bool readAhead = false, const TextOptions &options = {});
+void ConvertUtf16WhileReading(ByteSource &source, Utf16Order order, CaseMode mode,
+                              OutputRoom &room, qsizetype pieceSize, bool readAhead,
+                              const TextOptions &options);
 
 // Exactly what converting a file of these bytes writes, by the same code as a file: the
 // converted text in its output encoding followed by CR LF, or as `options` say (see

@@ -46,6 +46,36 @@ void WriteBehind::write(const char *data, qsizetype size) {
     }
 }
 
+char *WriteBehind::room(qsizetype size, qsizetype &available) {
+    Q_ASSERT(size <= kBufferSize);
+    if (m_direct) {
+        if (!m_directRoom) {
+            m_directRoom = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        }
+        available = kBufferSize;
+        return m_directRoom.get();
+    }
+    if (kBufferSize - m_filled < size) {
+        handOver();
+    }
+    available = kBufferSize - m_filled;
+    return m_storage.get() + m_filling * kBufferSize + m_filled;
+}
+
+void WriteBehind::filled(qsizetype size) {
+    if (m_direct) {
+        m_writer.write(m_directRoom.get(), size);
+    } else {
+        m_filled += size;
+    }
+}
+
+void WriteBehind::flush() {
+    if (!m_direct && m_filled > 0) {
+        handOver();
+    }
+}
+
 void WriteBehind::drain() {
     if (m_direct) {
         return;

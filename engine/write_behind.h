@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/output_room.h"
+
 #include <QtGlobal>
 
 #include <condition_variable>
@@ -14,23 +16,30 @@ class AtomicWriter;
 
 // Passes the bytes written to it on to an AtomicWriter from a thread of its own, so that the
 // kernel copies one piece of a large output into the file while the next piece is converted.
-// The writer's failure comes back to the caller at the next write() or drain().
-class WriteBehind {
+// The writer's failure comes back to the caller at the next write(), room() or drain(). A
+// producer may also convert straight into its buffers, as an OutputRoom.
+class WriteBehind : public OutputRoom {
 public:
     explicit WriteBehind(AtomicWriter &writer);
     // Waits for the thread; bytes not yet passed on are dropped (the caller is failing).
-    ~WriteBehind();
+    ~WriteBehind() override;
     WriteBehind(const WriteBehind &) = delete;
     WriteBehind &operator=(const WriteBehind &) = delete;
 
     void write(const char *data, qsizetype size);
+    char *room(qsizetype size, qsizetype &available) override; // size: at most kBufferSize
+    void filled(qsizetype size) override;
+    void flush() override; // hands the filled bytes to the thread, without waiting for it
     // Returns once every byte written so far is with the writer; only then may the caller use
     // the writer itself.
     void drain();
 
 private:
-    static constexpr int kBuffers = 4;
+public:
     static constexpr qsizetype kBufferSize = 256 * 1024;
+
+private:
+    static constexpr int kBuffers = 4;
 
     void handOver(); // the buffer being filled goes to the thread
     void rethrowFailure();
@@ -39,6 +48,7 @@ private:
     AtomicWriter &m_writer;
     bool m_direct = false;             // no thread: bytes go straight to the writer
     std::unique_ptr<char[]> m_storage; // kBuffers buffers, used in turn
+    std::unique_ptr<char[]> m_directRoom; // the room lent when there is no thread
     qsizetype m_sizes[kBuffers] = {};
     int m_filling = 0;      // the caller's side only
     qsizetype m_filled = 0; // bytes in the buffer being filled

@@ -49,9 +49,10 @@ template <class V> typename V::Mask UpperAt(typename V::Bits separators, bool up
     return V::FromBits(typename V::Bits(separators << 1) | typename V::Bits(upper));
 }
 
-// ASCII in place, a block at a time, as AsciiKernel says.
+// ASCII, a block at a time, as AsciiKernel says.
 template <class V, CaseMode Walk>
-qsizetype ConvertAscii(std::uint8_t *data, qsizetype size, bool &upperNext) {
+qsizetype ConvertAscii(const std::uint8_t *data, qsizetype size, std::uint8_t *out,
+                       bool &upperNext) {
     constexpr bool kProper = Walk == CaseMode::Proper;
     constexpr long kWidth = V::kWidth;
     if (!kProper && upperNext != (Walk == CaseMode::Upper)) {
@@ -66,10 +67,10 @@ qsizetype ConvertAscii(std::uint8_t *data, qsizetype size, bool &upperNext) {
         }
         if constexpr (kProper) {
             const auto separators = V::ToBits(Separators<V>(bytes));
-            V::Store(data + done, AsciiCase<V, Walk>(bytes, UpperAt<V>(separators, upper)));
+            V::Store(out + done, AsciiCase<V, Walk>(bytes, UpperAt<V>(separators, upper)));
             upper = (separators >> (kWidth - 1)) & 1;
         } else {
-            V::Store(data + done, AsciiCase<V, Walk>(bytes, V::FromBits(0)));
+            V::Store(out + done, AsciiCase<V, Walk>(bytes, V::FromBits(0)));
         }
     }
     upperNext = upper;

@@ -26,10 +26,12 @@ inline constexpr qsizetype kWidestBlock = 64;
 using Utf8BlocksKernel = qsizetype (*)(const std::uint8_t *data, qsizetype size, char *out,
                                        bool &upperNext);
 
-// Converts the ASCII bytes at the start of `data` in place, a block at a time, and returns how
-// many it converted: it stops before a block that holds a byte above 7F or is not whole. Upper
-// and lower case start only where `upperNext` is what they give every character.
-using AsciiKernel = qsizetype (*)(std::uint8_t *data, qsizetype size, bool &upperNext);
+// Converts the ASCII bytes at the start of `data` into `out` (which may be `data` itself), a
+// block at a time, and returns how many it converted: it stops before a block that holds a byte
+// above 7F or is not whole. Upper and lower case start only where `upperNext` is what they give
+// every character.
+using AsciiKernel = qsizetype (*)(const std::uint8_t *data, qsizetype size, std::uint8_t *out,
+                                  bool &upperNext);
 
 // Transcodes little-endian UTF-16 code units of the BMP (no surrogates) from the start of
 // `units` units into UTF-8 at `out`, a block at a time (the scalar tier: a unit at a time).

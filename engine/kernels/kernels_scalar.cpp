@@ -23,7 +23,8 @@ constexpr std::uint64_t InRange(std::uint64_t word, unsigned first, unsigned las
 // Eight ASCII bytes at a time in a 64-bit word; proper case takes upper case at the bytes
 // after a separator (NUL, 9 to 13, space), whose marks move one byte on.
 template <CaseMode Walk>
-qsizetype ConvertAscii(std::uint8_t *data, qsizetype size, bool &upperNext) {
+qsizetype ConvertAscii(const std::uint8_t *data, qsizetype size, std::uint8_t *out,
+                       bool &upperNext) {
     constexpr bool kProper = Walk == CaseMode::Proper;
     if (!kProper && upperNext != (Walk == CaseMode::Upper)) {
         return 0; // sentence case: its first character goes the slow way
@@ -52,7 +53,7 @@ qsizetype ConvertAscii(std::uint8_t *data, qsizetype size, bool &upperNext) {
             }
             word ^= flip >> 2;
         }
-        std::memcpy(data + done, words, sizeof words);
+        std::memcpy(out + done, words, sizeof words);
     }
     upperNext = upper != 0;
     return done;
