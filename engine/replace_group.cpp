@@ -73,12 +73,6 @@ size_t MostFilesForLimit() {
 
 ReplaceGroup::ReplaceGroup(FailureSink onFailure)
     : m_onFailure(std::move(onFailure)), m_maxFiles(MostFilesForLimit()) {
-    try {
-        m_thread = std::thread([this] { run(); });
-        m_threaded = true;
-    } catch (const std::system_error &) {
-        // No thread to be had (a process limit): groups are put in place on the caller's own.
-    }
     m_previous = g_current.exchange(this);
 }
 
@@ -129,7 +123,8 @@ void ReplaceGroup::finish() {
     {
         std::unique_lock lock(m_mutex);
         if (!m_filling.empty()) {
-            sendOff(lock);
+            // The caller waits for this group anyway: no thread is started for it alone.
+            sendOff(lock, !m_threaded);
         }
         waitIdle(lock);
     }
@@ -174,12 +169,22 @@ bool ReplaceGroup::settleBefore(const QString &path) {
            settleBefore(status.st_dev, status.st_ino);
 }
 
-void ReplaceGroup::sendOff(std::unique_lock<std::mutex> &lock) {
+void ReplaceGroup::sendOff(std::unique_lock<std::mutex> &lock, bool onThisThread) {
     waitIdle(lock); // one group in flight at a time
     Outputs outputs = std::move(m_filling);
     m_filling.clear();
     m_bytes = 0;
-    if (!m_threaded) {
+    // The thread starts with the first group that goes ahead without the caller, so a run that
+    // replaces nothing, or little, never starts it.
+    if (!onThisThread && !m_threaded && !m_noThread) {
+        try {
+            m_thread = std::thread([this] { run(); });
+            m_threaded = true;
+        } catch (const std::system_error &) {
+            m_noThread = true; // a process limit: groups are put in place on the caller's own
+        }
+    }
+    if (!m_threaded || onThisThread) {
         std::vector<Failed> failures = PutInPlace(outputs);
         m_failures.insert(m_failures.end(), failures.begin(), failures.end());
         return;

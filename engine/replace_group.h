@@ -66,7 +66,8 @@ private:
     using Outputs = std::vector<FinishedOutput>;
     static std::vector<Failed> PutInPlace(Outputs &outputs);
 
-    void sendOff(std::unique_lock<std::mutex> &lock); // the filling group goes to be put in place
+    // The filling group goes to be put in place: by the group's thread, or by this one.
+    void sendOff(std::unique_lock<std::mutex> &lock, bool onThisThread = false);
     void waitIdle(std::unique_lock<std::mutex> &lock);
     bool holds(dev_t device, ino_t inode) const; // with the lock held
     void deliverFailures();
@@ -86,7 +87,8 @@ private:
     bool m_stop = false;
     std::vector<Failed> m_failures;
     std::thread m_thread;
-    bool m_threaded = false;
+    bool m_threaded = false; // the thread runs
+    bool m_noThread = false; // no thread could be started
 };
 
 } // namespace lettrova
