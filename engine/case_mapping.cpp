@@ -54,7 +54,9 @@ int ByteOf1252(const CaseTables &tables, char32_t code) {
     return -1;
 }
 
-std::unique_ptr<CaseTables> BuildTables() {
+} // namespace
+
+std::unique_ptr<CaseTables> BuildCaseTables() {
     auto tables = std::make_unique<CaseTables>();
     for (char32_t code = 0; code < 0x10000; ++code) {
         // Every simple mapping of a BMP character stays in the BMP (checked by the tests).
@@ -75,12 +77,18 @@ std::unique_ptr<CaseTables> BuildTables() {
     return tables;
 }
 
-} // namespace
-
+#if defined(LETTROVA_TABLES_AT_RUN_TIME)
 const CaseTables &Tables() {
-    static const std::unique_ptr<CaseTables> tables = BuildTables();
+    static const std::unique_ptr<CaseTables> tables = BuildCaseTables();
     return *tables;
 }
+#else
+extern const CaseTables kPrebuiltCaseTables; // written by the build into prebuilt_tables.cpp
+
+const CaseTables &Tables() {
+    return kPrebuiltCaseTables;
+}
+#endif
 
 char32_t UpperOf(char32_t code) {
     return code < 0x10000 ? Tables().upperBmp[code] : MapUpper(code);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace lettrova {
 
@@ -26,5 +27,9 @@ struct CaseTables {
     char16_t unicodeOf1252[256];
 };
 const CaseTables &Tables();
+// Computes the tables from Qt's character data. The build runs this once, in a program of its
+// own (engine/tables/write_tables.cpp), and compiles the result into the library, so that no
+// run spends its first milliseconds on it.
+std::unique_ptr<CaseTables> BuildCaseTables();
 
 } // namespace lettrova

@@ -30,6 +30,8 @@ void FillHalf(std::uint32_t *half, const char16_t (&mapping)[0x10000]) {
     }
 }
 
+} // namespace
+
 std::unique_ptr<CharTable> BuildCharTable() {
     auto table = std::make_unique<CharTable>();
     FillHalf(table->entries, Tables().lowerBmp);
@@ -37,7 +39,6 @@ std::unique_ptr<CharTable> BuildCharTable() {
     return table;
 }
 
-} // namespace
 
 bool IsCaselessRange(char32_t first) {
     if (first < 0x800 || (first >= 0xD800 && first < 0xE000)) {
@@ -52,9 +53,17 @@ bool IsCaselessRange(char32_t first) {
     return true;
 }
 
+#if defined(LETTROVA_TABLES_AT_RUN_TIME)
 const CharTable &CaseCharTable() {
     static const std::unique_ptr<CharTable> table = BuildCharTable();
     return *table;
 }
+#else
+extern const CharTable kPrebuiltCharTable; // written by the build into prebuilt_tables.cpp
+
+const CharTable &CaseCharTable() {
+    return kPrebuiltCharTable;
+}
+#endif
 
 } // namespace lettrova

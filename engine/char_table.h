@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace lettrova {
 
@@ -26,6 +27,8 @@ struct CharTable {
     std::uint32_t entries[2 * kCharUpper];
 };
 const CharTable &CaseCharTable();
+// Computes the table; the build does so once and compiles the result in (see CaseTables).
+std::unique_ptr<CharTable> BuildCharTable();
 
 // True when none of the 64 code points from `first` (a multiple of 64) on changes in upper or
 // lower case, and they are three-byte characters that are no surrogates: the code points that
