@@ -54,6 +54,8 @@ std::optional<StartRefusal>
 RefusalBeforeTheRun(const std::function<qsizetype()> &itemCount,
                     const std::function<std::optional<QString>()> &outputFolderText,
                     const StartCheckStep &checkStep) {
+    // The checks are the window's steps 100 (an empty list) and 102 (no such folder); their
+    // messages are its steps 152 and 150.
     const auto holds = [&](int step, const std::function<bool()> &check) {
         return checkStep ? checkStep(step, check) : check();
     };
