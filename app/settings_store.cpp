@@ -44,8 +44,4 @@ void SaveSetting(const QString &key, const QString &value) {
     }
 }
 
-QString SettingsFilePath() {
-    return OpenStore().fileName();
-}
-
 } // namespace lettrova

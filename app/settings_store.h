@@ -21,7 +21,4 @@ QString GetSetting(const QString &key, const QString &defaultValue);
 // cannot be written.
 void SaveSetting(const QString &key, const QString &value);
 
-// The file that holds the settings (for messages and tests).
-QString SettingsFilePath();
-
 } // namespace lettrova

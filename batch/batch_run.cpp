@@ -50,6 +50,27 @@ const ModeStep kModeSteps[] = {
 
 } // namespace
 
+std::optional<StartRefusal>
+RefusalBeforeTheRun(const std::function<qsizetype()> &itemCount,
+                    const std::function<std::optional<QString>()> &outputFolderText,
+                    const StartCheckStep &checkStep) {
+    // The checks are the window's steps 100 (an empty list) and 102 (no such folder); their
+    // messages are its steps 152 and 150.
+    const auto holds = [&](int step, const std::function<bool()> &check) {
+        return checkStep ? checkStep(step, check) : check();
+    };
+    if (holds(100, [&] { return itemCount() == 0; })) {
+        return StartRefusal{BatchOutcome::NoFiles, 152, kNoFilesMessage};
+    }
+    if (holds(102, [&] {
+            const std::optional<QString> folder = outputFolderText();
+            return folder && !IsFolder(*folder);
+        })) {
+        return StartRefusal{BatchOutcome::NoFolder, 150, kNoFolderMessage};
+    }
+    return std::nullopt;
+}
+
 BatchResult RunBatch(BatchView &view) {
     QString inputPath; // the file at work; "" outside the loop
     ViewReporter reporter(view, inputPath);
@@ -75,12 +96,13 @@ BatchResult RunBatch(BatchView &view) {
         return result;
     };
 
-    // The empty list is tested first; neither check touches the pointer or the bar.
-    if (steps.test(100, [&] { return view.itemCount() == 0; })) {
-        return endWithMessage(BatchOutcome::NoFiles, 152, kNoFilesMessage);
-    }
-    if (steps.test(102, [&] { return !IsFolder(view.outputFolderText()); })) {
-        return endWithMessage(BatchOutcome::NoFolder, 150, kNoFolderMessage);
+    // Neither check touches the pointer or the bar.
+    const std::optional<StartRefusal> refusal = RefusalBeforeTheRun(
+        [&] { return static_cast<qsizetype>(view.itemCount()); },
+        [&] { return std::optional<QString>(view.outputFolderText()); },
+        [&](int step, const std::function<bool()> &check) { return steps.test(step, check); });
+    if (refusal) {
+        return endWithMessage(refusal->outcome, refusal->messageStep, refusal->message);
     }
 
     int loopBound = 0; // fixed here: items added during the run wait for the next one

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace lettrova {
@@ -43,6 +44,29 @@ struct BatchResult {
     BatchOutcome outcome = BatchOutcome::Done;
     int filesFailed = 0; // files left unconverted by a failed step
 };
+
+// What ends a run before its first file: the outcome, its message, and the window's step that
+// shows the message.
+struct StartRefusal {
+    BatchOutcome outcome;
+    int messageStep;
+    QString message;
+};
+
+// Makes one numbered check and answers whether it holds. The window's run guards each check as
+// a step of its own; without one, the check is simply made.
+using StartCheckStep = std::function<bool(int step, const std::function<bool()> &check)>;
+
+// The checks a run makes before its first file, in this order: an empty list ends it with "No
+// files added."; then an output folder text that names no existing folder (the empty text, a
+// file, a dangling link; a link to a folder counts as one) ends it with "Folder does not
+// exist. Please select another folder.". The folder text is asked for only when there are
+// items; a run whose outputs replace their inputs answers nothing and has no folder to check.
+// Nothing when the run may start.
+std::optional<StartRefusal>
+RefusalBeforeTheRun(const std::function<qsizetype()> &itemCount,
+                    const std::function<std::optional<QString>()> &outputFolderText,
+                    const StartCheckStep &checkStep = {});
 
 // The Start button's run: every listed file, in list order, converted into the output folder
 // in the chosen case mode, with progress, messages and numbered steps.

@@ -7,10 +7,12 @@
 #include "cli/path_glob.h"
 #include "cli/raw_paths.h"
 #include "cli/skipped_items.h"
+#include "engine/descriptor_io.h"
 #include "engine/file_system.h"
 #include "folders/path_tools.h"
 #include "folders/tree_files.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <cerrno>
@@ -91,26 +93,16 @@ QByteArrayList ReadFileList(const QByteArray &source, bool nullSeparated) {
         throw Failure(SystemErrorText(errno));
     }
     QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
+    {
+        const auto closeSource = qScopeGuard([&] {
             if (!standardInput) {
                 ::close(fd);
             }
-            throw Failure(SystemErrorText(error));
+        });
+        char buffer[65536];
+        for (qsizetype got; (got = ReadFull(fd, buffer, sizeof buffer)) > 0;) {
+            bytes.append(buffer, got);
         }
-        if (got == 0) {
-            break;
-        }
-        bytes.append(buffer, got);
-    }
-    if (!standardInput) {
-        ::close(fd);
     }
     QByteArrayList records;
     for (const QByteArray &record : bytes.split(nullSeparated ? '\0' : '\n')) {

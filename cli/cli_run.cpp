@@ -7,7 +7,6 @@
 #include "cli/job_scheduler.h"
 #include "cli/raw_paths.h"
 #include "cli/unified_diff.h"
-#include "engine/file_system.h"
 #include "engine/replace_group.h"
 
 #include <QFile>
@@ -17,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -119,15 +119,16 @@ JobSettings SettingsOf(const CliOptions &options) {
     return settings;
 }
 
-// The run's two early checks, as the window makes them: an empty list, then an output folder
-// that is not there. Returns true when the run may go on.
+// The run's checks before its first file, as the window makes them; with --in-place there is
+// no output folder to check. Returns true when the run may go on.
 bool PassesEarlyChecks(const std::vector<CliItem> &list, const CliOptions &options) {
-    if (list.empty()) {
-        Write(stderr, kNoFilesMessage + QLatin1Char('\n'));
-        return false;
-    }
-    if (!options.inPlace && !IsFolder(options.outputFolder)) {
-        Write(stderr, kNoFolderMessage + QLatin1Char('\n'));
+    const std::optional<StartRefusal> refusal = RefusalBeforeTheRun(
+        [&] { return static_cast<qsizetype>(list.size()); },
+        [&] {
+            return options.inPlace ? std::nullopt : std::optional<QString>(options.outputFolder);
+        });
+    if (refusal) {
+        Write(stderr, refusal->message + QLatin1Char('\n'));
         return false;
     }
     return true;

@@ -5,7 +5,9 @@
 #include "cli/keep_format.h"
 #include "cli/raw_paths.h"
 #include "engine/atomic_writer.h"
+#include "engine/byte_source.h"
 #include "engine/content_conversion.h"
+#include "engine/descriptor_io.h"
 #include "engine/platform_files.h"
 #include "engine/replace_group.h"
 #include "engine/text_encoding.h"
@@ -35,23 +37,7 @@ public:
     int fd() const { return m_fd; }
 
     // Reads up to `size` bytes; fewer only at the end.
-    qsizetype read(char *data, qsizetype size) {
-        qsizetype done = 0;
-        while (done < size) {
-            const ssize_t got = ::read(m_fd, data + done, static_cast<size_t>(size - done));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                throw Failure(SystemErrorText(errno));
-            }
-            if (got == 0) {
-                break;
-            }
-            done += got;
-        }
-        return done;
-    }
+    qsizetype read(char *data, qsizetype size) { return ReadFull(m_fd, data, size); }
 
 private:
     int m_fd;
@@ -89,14 +75,8 @@ void WriteBackup(const QByteArray &input, const QByteArray &backup) {
     const EngineOutput target = EngineOutputPath(backup);
     {
         AtomicWriter writer(target.path);
-        std::unique_ptr<char[]> buffer(new char[kReadPiece]);
-        for (;;) {
-            const qsizetype got = file.read(buffer.get(), kReadPiece);
-            if (got == 0) {
-                break;
-            }
-            writer.write(buffer.get(), got);
-        }
+        ForEachPiece(file, kReadPiece,
+                     [&](const char *data, qsizetype size) { writer.write(data, size); });
         writer.commit();
     }
     FinishOutput(target);

@@ -2,6 +2,9 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
+#include <memory>
+
 namespace lettrova {
 
 // Where a conversion that reads as it goes takes its bytes from: a file, or memory in tests.
@@ -13,5 +16,16 @@ public:
     virtual qsizetype read(char *data, qsizetype size) = 0;
     virtual void seek(qint64 position) = 0;
 };
+
+// Reads `source` (anything whose read(data, size) gives fewer bytes only at its end) from where
+// it stands to its end, `pieceSize` bytes at a time, and hands each piece to `use(data, size)`,
+// which may change the piece in place.
+template <typename Source, typename Use>
+void ForEachPiece(Source &source, qsizetype pieceSize, Use &&use) {
+    const auto piece = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(pieceSize));
+    for (qsizetype got; (got = source.read(piece.get(), pieceSize)) > 0;) {
+        use(piece.get(), got);
+    }
+}
 
 } // namespace lettrova

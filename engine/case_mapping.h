@@ -16,7 +16,7 @@ constexpr bool IsWordSeparator(char32_t code) {
     return code == 0 || (code >= 9 && code <= 13) || code == 32;
 }
 
-// Lookup tables shared by the byte converters and the text functions.
+// Lookup tables of the byte converters.
 struct CaseTables {
     char16_t upperBmp[0x10000];
     char16_t lowerBmp[0x10000];

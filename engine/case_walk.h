@@ -10,7 +10,7 @@
 namespace lettrova {
 
 // How a mode walks a text: whether the first character is upper-cased, and whether the
-// character after a given one is. Shared by the byte converters and the QString functions.
+// character after a given one is. Shared by the byte converters of every encoding.
 template <CaseMode Mode> struct CaseWalk {
     static constexpr bool kUpperFirst = Mode != CaseMode::Lower;
     // True when every character gets the same mapping, whatever comes before it.

@@ -1,6 +1,7 @@
 #include "engine/input_file.h"
 
 #include "app/failure.h"
+#include "engine/descriptor_io.h"
 #include "engine/native_names.h"
 
 #include <QFile>
@@ -51,21 +52,7 @@ InputFile::~InputFile() {
 }
 
 qsizetype InputFile::read(char *data, qsizetype size) {
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(m_fd, data + done, static_cast<size_t>(size - done));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw Failure(SystemErrorText(errno));
-        }
-        if (got == 0) {
-            break;
-        }
-        done += got;
-    }
-    return done;
+    return ReadFull(m_fd, data, size);
 }
 
 void InputFile::seek(qint64 position) {

@@ -1,8 +1,10 @@
 #include "engine/stream_conversion.h"
 
 #include "app/failure.h"
+#include "engine/byte_source.h"
 #include "engine/code_page_conversion.h"
 #include "engine/content_conversion.h"
+#include "engine/descriptor_io.h"
 #include "engine/locale_defaults.h"
 #include "engine/platform_files.h"
 #include "engine/text_encoding.h"
@@ -24,39 +26,6 @@ namespace {
 
 [[noreturn]] void FailWithErrno() {
     throw Failure(SystemErrorText(errno));
-}
-
-void WriteAll(int fd, const char *data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t done = ::write(fd, data, static_cast<size_t>(size));
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            FailWithErrno();
-        }
-        data += done;
-        size -= done;
-    }
-}
-
-// Reads up to `size` bytes, fewer only at the end.
-qsizetype ReadFull(int fd, char *data, qsizetype size) {
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, data + done, static_cast<size_t>(size - done));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            FailWithErrno();
-        }
-        if (got == 0) {
-            break;
-        }
-        done += got;
-    }
-    return done;
 }
 
 // An unnamed file in the temporary folder that is gone once closed.
@@ -138,14 +107,8 @@ void ConvertSpooled(SpoolFile &spool, CaseMode mode, bool utf8, const ByteSink &
         return;
     }
     LegacyConverter legacy(*ActiveTextLanguage().codePage, mode, mode != CaseMode::Lower, sink);
-    const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
-    for (;;) {
-        const qsizetype got = spool.read(piece.get(), kReadPiece);
-        if (got == 0) {
-            break;
-        }
-        legacy.convert(piece.get(), got);
-    }
+    ForEachPiece(spool, kReadPiece,
+                 [&](char *data, qsizetype size) { legacy.convert(data, size); });
     legacy.finish();
 }
 
@@ -186,16 +149,11 @@ void ConvertStream(CaseMode mode, int inputFd, int outputFd, const TextOptions &
                 SpoolFile decoded;
                 QByteArray text;
                 auto decodeAll = [&](auto &&decoder) {
-                    const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
-                    for (;;) {
-                        const qsizetype got = spool.read(piece.get(), kReadPiece);
-                        if (got == 0) {
-                            break;
-                        }
-                        decoder.feed(piece.get(), got);
+                    ForEachPiece(spool, kReadPiece, [&](const char *data, qsizetype size) {
+                        decoder.feed(data, size);
                         decoded.append(text.constData(), text.size());
                         text.clear();
-                    }
+                    });
                     decoder.finish();
                     decoded.append(text.constData(), text.size());
                 };

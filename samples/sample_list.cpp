@@ -6,7 +6,6 @@
 #include "app/pending_events.h"
 #include "app/program_folder.h"
 #include "app/settings_store.h"
-#include "engine/content_io.h"
 #include "engine/file_system.h"
 #include "filelist/path_list.h"
 #include "folders/folder_files.h"

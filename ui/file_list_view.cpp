@@ -200,12 +200,9 @@ void FileListView::mouseDoubleClickEvent(QMouseEvent *event) {
     event->accept();
 }
 
+// Entering the list and moving over it are answered alike.
 void FileListView::dragEnterEvent(QDragEnterEvent *event) {
-    if (CarriesOnlyLocalFiles(event->mimeData())) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    dragMoveEvent(event);
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent *event) {

@@ -45,7 +45,6 @@ public:
     bool hasHandCursor() const { return m_hasHandCursor; }
 
     FileListModel &fileList() { return *m_model; }
-    FileListView &listView() { return *m_listView; }
     LiteralProgressBar &progressBar() { return *m_progressBar; }
     QString outputFolderText() const;
     std::optional<CaseMode> caseMode() const;

@@ -16,6 +16,8 @@ class TestSettingsStore : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
     QString home() const { return m_dir->path(); }
+    // Where the store keeps its settings, below the configuration folder.
+    QString storeFile() const { return home() + QStringLiteral("/Varnhold/Varnhold.ini"); }
 
 private slots:
     void init() {
@@ -31,8 +33,7 @@ private slots:
                  QStringLiteral("/default/"));
         SaveSetting(key::kOutputFolder, QString());
         QCOMPARE(GetSetting(key::kOutputFolder, QStringLiteral("/default/")), QString());
-        QVERIFY(SettingsFilePath().startsWith(home()));
-        QVERIFY(SettingsFilePath().endsWith(QStringLiteral("Varnhold/Varnhold.ini")));
+        QVERIFY(QFile::exists(storeFile()));
     }
 
     void roundTrip_data() {
@@ -56,7 +57,7 @@ private slots:
     // Each save reaches the disk at once: another process reads it back.
     void savedValueIsSeenByAnotherProcess() {
         SaveSetting(key::kLastFolder, QStringLiteral("/srv/texts"));
-        QFile file(SettingsFilePath());
+        QFile file(storeFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray content = file.readAll();
         QVERIFY(content.contains("[Lettrova]"));

@@ -50,6 +50,12 @@ public:
     }
 
     QStringList reports() const { return log.filter(QStringLiteral("report ")); }
+    // What the user sees, in order: the log without the turns that let events run.
+    QStringList shown() const {
+        QStringList seen = log;
+        seen.removeAll(QStringLiteral("events"));
+        return seen;
+    }
 
 private:
     int m_eventCalls = 0;

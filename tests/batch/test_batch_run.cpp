@@ -4,6 +4,7 @@
 #include "test_files.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,42 +46,72 @@ private slots:
         QVERIFY(QDir().mkpath(out()));
     }
 
-    // Neither check touches the pointer or the bar; the empty list wins over a bad folder.
+    // The checks before the first file, for every caller: the empty list wins over a bad folder,
+    // and a run whose outputs replace their inputs ("<none>") has no folder to check. Where there
+    // is a folder, the batch run ends with the message alone: neither the pointer nor the bar is
+    // touched and nothing is written; a run that may start converts its file.
     void checksBeforeTheRun_data() {
         QTest::addColumn<bool>("listed");
-        QTest::addColumn<QString>("folder"); // "<out>" and "<file>" stand for real paths
-        QTest::addColumn<BatchOutcome>("outcome");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("empty list, valid folder")
-            << false << "<out>" << BatchOutcome::NoFiles << kNoFilesMessage;
-        QTest::newRow("empty list, missing folder")
-            << false << "/no/such/folder" << BatchOutcome::NoFiles << kNoFilesMessage;
-        QTest::newRow("folder text empty")
-            << true << "" << BatchOutcome::NoFolder << kNoFolderMessage;
-        QTest::newRow("missing folder")
-            << true << "/no/such/folder" << BatchOutcome::NoFolder << kNoFolderMessage;
-        QTest::newRow("folder names a file")
-            << true << "<file>" << BatchOutcome::NoFolder << kNoFolderMessage;
+        // "<out>", "<file>", "<gone>" (a dangling link) and "<link>" (a link to "<out>") stand
+        // for real paths
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<BatchOutcome>("outcome"); // Done: the run may start
+        const auto newRow = [](const char *name, bool listed, const char *folder,
+                               BatchOutcome outcome) {
+            QTest::newRow(name) << listed << QString::fromLatin1(folder) << outcome;
+        };
+        newRow("empty list, valid folder", false, "<out>", BatchOutcome::NoFiles);
+        newRow("empty list, missing folder", false, "/no/such/folder", BatchOutcome::NoFiles);
+        newRow("empty list, no folder to check", false, "<none>", BatchOutcome::NoFiles);
+        newRow("folder text empty", true, "", BatchOutcome::NoFolder);
+        newRow("missing folder", true, "/no/such/folder", BatchOutcome::NoFolder);
+        newRow("missing folder, trailing slash", true, "/no/such/folder/", BatchOutcome::NoFolder);
+        newRow("folder names a file", true, "<file>", BatchOutcome::NoFolder);
+        newRow("folder is a dangling link", true, "<gone>", BatchOutcome::NoFolder);
+        newRow("valid folder", true, "<out>", BatchOutcome::Done);
+        newRow("link to a folder", true, "<link>", BatchOutcome::Done);
+        newRow("no folder to check", true, "<none>", BatchOutcome::Done);
     }
     void checksBeforeTheRun() {
         QFETCH(bool, listed);
         QFETCH(QString, folder);
         QFETCH(BatchOutcome, outcome);
-        QFETCH(QString, message);
         WriteFile(in(QStringLiteral("a.txt")), "alpha");
-        RecordingView view;
-        if (listed) {
-            view.items = {in(QStringLiteral("a.txt"))};
-        }
-        view.outputFolder = folder == "<out>"    ? out()
-                            : folder == "<file>" ? in(QStringLiteral("a.txt"))
-                                                 : folder;
-        view.mode = CaseMode::Upper;
+        QVERIFY(QFile::link(m_dir.path() + QStringLiteral("/removed"),
+                            m_dir.path() + QStringLiteral("/gone")));
+        QVERIFY(QFile::link(out(), m_dir.path() + QStringLiteral("/link")));
+        const QHash<QString, QString> stand = {
+            {QStringLiteral("<out>"), out()},
+            {QStringLiteral("<file>"), in(QStringLiteral("a.txt"))},
+            {QStringLiteral("<gone>"), m_dir.path() + QStringLiteral("/gone")},
+            {QStringLiteral("<link>"), m_dir.path() + QStringLiteral("/link")}};
+        const QString folderText = stand.value(folder, folder);
+        const QStringList items = listed ? QStringList{in(QStringLiteral("a.txt"))} : QStringList{};
 
+        const std::optional<StartRefusal> refusal = RefusalBeforeTheRun(
+            [&] { return items.size(); },
+            [&] { return folder == "<none>" ? std::nullopt : std::optional<QString>(folderText); });
+        QCOMPARE(refusal ? refusal->outcome : BatchOutcome::Done, outcome);
+        const QString message = outcome == BatchOutcome::NoFiles    ? kNoFilesMessage
+                                : outcome == BatchOutcome::NoFolder ? kNoFolderMessage
+                                                                    : QString();
+        QCOMPARE(refusal ? refusal->message : QString(), message);
+        if (folder == "<none>") {
+            return;
+        }
+
+        RecordingView view;
+        view.items = items;
+        view.outputFolder = folderText;
+        view.mode = CaseMode::Upper;
         QCOMPARE(RunBatch(view).outcome, outcome);
-        QCOMPARE(view.log, QStringList{QStringLiteral("message ") + message});
         QCOMPARE(ReadFile(in(QStringLiteral("a.txt"))), QByteArray("alpha"));
-        QVERIFY(QDir(out()).isEmpty());
+        if (outcome == BatchOutcome::Done) {
+            QCOMPARE(ReadFile(out(QStringLiteral("a.txt"))), QByteArray("ALPHA\r\n"));
+        } else {
+            QCOMPARE(view.log, QStringList{QStringLiteral("message ") + message});
+            QVERIFY(QDir(out()).isEmpty());
+        }
     }
 
     // Each value is set before its file is converted and is a share of the whole, not a count;
@@ -98,26 +129,14 @@ private slots:
         const BatchResult result = RunBatch(view);
         QCOMPARE(result.outcome, BatchOutcome::Done);
         QCOMPARE(result.filesFailed, 0);
-        const QStringList expected = {"events",
-                                      "pointer 11",
-                                      "value 33.33 after 0",
-                                      "text Processing: a.txt",
-                                      "events",
-                                      "events",
-                                      "pointer 11",
-                                      "value 66.67 after 1",
-                                      "text Processing: 50%p.txt",
-                                      "events",
-                                      "events",
-                                      "pointer 11",
-                                      "value 100.00 after 2",
-                                      "text Processing: c.txt",
-                                      "events",
-                                      "pointer 0",
-                                      "value 0.00 after 3",
-                                      "text Progress Bar",
-                                      "message Done."};
-        QCOMPARE(view.log, expected);
+        // The pointer shows work during every file and rests after the last.
+        const QStringList expected = {
+            "pointer 11",   "value 33.33 after 0",  "text Processing: a.txt",
+            "pointer 11",   "value 66.67 after 1",  "text Processing: 50%p.txt",
+            "pointer 11",   "value 100.00 after 2", "text Processing: c.txt",
+            "pointer 0",    "value 0.00 after 3",   "text Progress Bar",
+            "message Done."};
+        QCOMPARE(view.shown(), expected);
         QCOMPARE(ReadFile(out(QStringLiteral("a.txt"))), QByteArray("ALPHA\r\n"));
         QCOMPARE(ReadFile(out(QStringLiteral("50%p.txt"))), QByteArray("BETA\r\n"));
         QCOMPARE(ReadFile(out(QStringLiteral("c.txt"))), QByteArray("GAMMA\r\n"));

@@ -52,7 +52,8 @@ private slots:
     }
 
     // Nothing is converted and the status is 2 for a bad command line and for the run's two
-    // early ends, whose messages are printed as the window shows them.
+    // early ends, whose messages are printed as the window shows them (the batch run's test
+    // holds every case of those two checks).
     void nothingRuns_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("error"); // exact when it holds no "lettrova-cli: " prefix
@@ -69,24 +70,16 @@ private slots:
         QTest::newRow("empty extension")
             << QStringList{"-e", "", "-o", "out", "in"} << QByteArray("lettrova-cli: ");
         QTest::newRow("no files") << QStringList{"-o", "out"} << QByteArray("No files added.\n");
-        QTest::newRow("no files, no folder either")
-            << QStringList{"-o", "missing"} << QByteArray("No files added.\n");
         QTest::newRow("empty folder argument")
             << QStringList{"-o", "out", "in/empty"} << QByteArray("No files added.\n");
         const QByteArray noFolder("Folder does not exist. Please select another folder.\n");
         QTest::newRow("missing output folder")
             << QStringList{"-o", "missing", "in/a.txt"} << noFolder;
-        QTest::newRow("empty output folder") << QStringList{"-o", "", "in/a.txt"} << noFolder;
-        QTest::newRow("output names a file")
-            << QStringList{"-o", "in/b.txt", "in/a.txt"} << noFolder;
-        QTest::newRow("output folder gone (dangling link)")
-            << QStringList{"-o", "gone", "in/a.txt"} << noFolder;
     }
     void nothingRuns() {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, error);
         QVERIFY(QDir().mkpath(path(QStringLiteral("in/empty"))));
-        QVERIFY(QFile::link(path(QStringLiteral("removed")), path(QStringLiteral("gone"))));
 
         const CliRun result = run(arguments);
         QCOMPARE(result.exitCode, 2);

@@ -126,6 +126,7 @@ private slots:
         QTest::newRow("- with -i") << QStringList{"-i", "-"};
         QTest::newRow("--files-from missing")
             << QStringList{"-i", "--files-from", "in/missing.list"};
+        QTest::newRow("--files-from a folder") << QStringList{"-i", "--files-from", "in"};
     }
     void usageErrors() {
         QFETCH(QStringList, arguments);

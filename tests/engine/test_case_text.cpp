@@ -1,3 +1,4 @@
+#include "case_text.h"
 #include "engine/case_mapping.h"
 #include "engine/case_modes.h"
 #include "engine/content_conversion.h"
@@ -5,9 +6,10 @@
 #include <QTest>
 
 using namespace lettrova;
+using namespace lettrova::testing;
 
-// The text functions: the four modes on QStrings, and the one-to-one mapping they share with
-// the file conversion.
+// The four modes on text: the plain reference on QStrings and the file conversion both give
+// each row's results, and the one-to-one mapping they share.
 class TestCaseText : public QObject {
     Q_OBJECT
 
@@ -73,10 +75,10 @@ private slots:
         QFETCH(QString, lower);
         QFETCH(QString, proper);
         QFETCH(QString, sentence);
-        QCOMPARE(UpperCase(text), upper);
-        QCOMPARE(LowerCase(text), lower);
-        QCOMPARE(ProperCase(text), proper);
-        QCOMPARE(SentenceCase(text), sentence);
+        QCOMPARE(CaseText(text, CaseMode::Upper), upper);
+        QCOMPARE(CaseText(text, CaseMode::Lower), lower);
+        QCOMPARE(CaseText(text, CaseMode::Proper), proper);
+        QCOMPARE(CaseText(text, CaseMode::Sentence), sentence);
 
         // A UTF-8 file of the same text converts the same, whatever pieces it is read in.
         if (text.isEmpty() || QTest::currentDataTag() == QLatin1String("lone surrogates stay")) {

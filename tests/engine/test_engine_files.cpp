@@ -1,7 +1,7 @@
 #include "app/failure.h"
 #include "engine/content_conversion.h"
-#include "engine/content_io.h"
 #include "engine/file_system.h"
+#include "engine/input_file.h"
 #include "engine_test_tools.h"
 
 #include <QFileInfo>
@@ -55,6 +55,8 @@ private slots:
         QCOMPARE(FileExists(QString()), false);
     }
 
+    // The whole content as the output is written: UTF-16 becomes UTF-8, an empty file reads as
+    // "empty file", bytes that are no UTF-8 stay as Windows-1252.
     void readerGivesOutputEncoding_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("content");
@@ -70,11 +72,9 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, utf8);
         QVERIFY(WriteBytes(path("in"), bytes));
-        const FileContent read = ReadFileContent(path("in"));
+        const FileContent read = InputFile(path("in")).readWhole();
         QCOMPARE(read.bytes, content);
         QCOMPARE(read.encoding == TextEncoding::Utf8, utf8);
-        WriteFileContent(path("out"), read);
-        QCOMPARE(ReadFile(path("out")), content + "\r\n");
     }
 
     // Large files go through the pieces the reader takes; a non-ASCII byte after the first

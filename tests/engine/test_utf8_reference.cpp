@@ -1,4 +1,4 @@
-#include "engine/case_modes.h"
+#include "case_text.h"
 #include "engine/content_conversion.h"
 #include "engine/kernels/kernel_table.h"
 #include "engine/text_encoding.h"
@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace lettrova;
+using namespace lettrova::testing;
 
 namespace {
 
@@ -63,20 +64,6 @@ QString RandomText(QRandomGenerator &random, qsizetype length, int rareOdds) {
         text.append(random.bounded(8) == 0 ? u'\n' : u' ');
     }
     return text;
-}
-
-QString Reference(const QString &text, CaseMode mode) {
-    switch (mode) {
-    case CaseMode::Upper:
-        return UpperCase(text);
-    case CaseMode::Lower:
-        return LowerCase(text);
-    case CaseMode::Proper:
-        return ProperCase(text);
-    case CaseMode::Sentence:
-        return SentenceCase(text);
-    }
-    return {};
 }
 
 // The shapes of text people bring, as pools of characters; a text changes shape now and then.
@@ -142,7 +129,7 @@ const QList<QByteArray> kInvalid = {
 
 } // namespace
 
-// The byte converters against the plain per-character text functions, over long random texts
+// The byte converters against the plain per-character reference, over long random texts
 // whose characters vary in length and mapping, read in pieces of many sizes.
 class TestUtf8Reference : public QObject {
     Q_OBJECT
@@ -171,7 +158,7 @@ private slots:
                                         1000 + random.bounded(70000)};
             for (const CaseMode mode :
                  {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
-                const QByteArray expected = Reference(text, mode).toUtf8() + kCrLf;
+                const QByteArray expected = CaseText(text, mode).toUtf8() + kCrLf;
                 for (const qsizetype piece : pieces) {
                     const QByteArray output = ConvertFileBytes(input, mode, piece);
                     if (output != expected) {
@@ -212,7 +199,7 @@ private slots:
                                         1000 + random.bounded(70000)};
             for (const CaseMode mode :
                  {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
-                const QByteArray expected = Reference(text, mode).toUtf8() + kCrLf;
+                const QByteArray expected = CaseText(text, mode).toUtf8() + kCrLf;
                 for (const qsizetype piece : pieces) {
                     const QByteArray output = ConvertFileBytes(utf8, mode, piece);
                     if (output != expected) {
@@ -223,8 +210,7 @@ private slots:
                     }
                 }
                 // The byte-order mark stays as a character without case.
-                const QByteArray expected16 =
-                    Reference(QChar(0xFEFF) + text, mode).toUtf8() + kCrLf;
+                const QByteArray expected16 = CaseText(QChar(0xFEFF) + text, mode).toUtf8() + kCrLf;
                 for (const qsizetype piece : pieces) {
                     const QByteArray output16 = ConvertFileBytes(utf16, mode, piece);
                     if (output16 != expected16) {
