@@ -117,7 +117,9 @@ private slots:
         }
         const QStringList namesBefore = NamesIn(disk);
 
-        const CliRun result = run({"-o", "disk", "disk/text.txt", "disk/a.txt"});
+        // One job: with two, a.txt may be written while text.txt's failed output still holds
+        // its room, and whether a.txt fits would depend on timing.
+        const CliRun result = run({"-j", "1", "-o", "disk", "disk/text.txt", "disk/a.txt"});
         QCOMPARE(result.exitCode, 1);
         QByteArray errors("lettrova-cli: disk/text.txt: No space left on device\n");
         if (!roomLeft) {
