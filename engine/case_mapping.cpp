@@ -77,18 +77,13 @@ std::unique_ptr<CaseTables> BuildCaseTables() {
     return tables;
 }
 
-#if defined(LETTROVA_TABLES_AT_RUN_TIME)
-const CaseTables &Tables() {
-    static const std::unique_ptr<CaseTables> tables = BuildCaseTables();
-    return *tables;
-}
-#else
-extern const CaseTables kPrebuiltCaseTables; // written by the build into prebuilt_tables.cpp
+// Compiled in from what the build wrote (prebuilt_tables.cpp); the program that writes them
+// computes them itself.
+extern const CaseTables &kPrebuiltCaseTables;
 
 const CaseTables &Tables() {
     return kPrebuiltCaseTables;
 }
-#endif
 
 char32_t UpperOf(char32_t code) {
     return code < 0x10000 ? Tables().upperBmp[code] : MapUpper(code);

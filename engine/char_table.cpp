@@ -53,17 +53,11 @@ bool IsCaselessRange(char32_t first) {
     return true;
 }
 
-#if defined(LETTROVA_TABLES_AT_RUN_TIME)
-const CharTable &CaseCharTable() {
-    static const std::unique_ptr<CharTable> table = BuildCharTable();
-    return *table;
-}
-#else
-extern const CharTable kPrebuiltCharTable; // written by the build into prebuilt_tables.cpp
+// As the case tables (see Tables()).
+extern const CharTable &kPrebuiltCharTable;
 
 const CharTable &CaseCharTable() {
     return kPrebuiltCharTable;
 }
-#endif
 
 } // namespace lettrova

@@ -19,6 +19,15 @@ template <class T> void WriteValues(std::FILE *out, std::span<const T> values) {
 
 } // namespace
 
+namespace lettrova {
+// This program computes the tables that the library has compiled in; BuildCharTable() reads the
+// case tables, set first.
+extern const CaseTables &kPrebuiltCaseTables;
+extern const CharTable &kPrebuiltCharTable;
+const CaseTables &kPrebuiltCaseTables = *BuildCaseTables().release();
+const CharTable &kPrebuiltCharTable = *BuildCharTable().release();
+} // namespace lettrova
+
 int main(int argc, char *argv[]) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT.cpp\n", argv[0]);
@@ -30,15 +39,15 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     using namespace lettrova;
-    const auto cases = BuildCaseTables();
-    const auto chars = BuildCharTable();
+    const CaseTables *cases = &kPrebuiltCaseTables;
+    const CharTable *chars = &kPrebuiltCharTable;
     // A new member of either table must be written here too.
     static_assert(sizeof(CaseTables) == 2 * 0x10000 * 2 + 2 * 256 + 256 * 2);
     static_assert(sizeof(CharTable) == 2 * kCharUpper * 4);
     std::fputs("// Written by lettrova_write_tables when Lettrova is built; do not edit.\n"
                "#include \"engine/case_mapping.h\"\n#include \"engine/char_table.h\"\n\n"
-               "namespace lettrova {\n\nextern const CaseTables kPrebuiltCaseTables;\n"
-               "alignas(64) const CaseTables kPrebuiltCaseTables = {",
+               "namespace lettrova {\nnamespace {\n\n"
+               "alignas(64) const CaseTables kCaseTables = {",
                out);
     WriteValues<char16_t>(out, cases->upperBmp);
     std::fputs(",", out);
@@ -49,11 +58,16 @@ int main(int argc, char *argv[]) {
     WriteValues<std::uint8_t>(out, cases->lower1252);
     std::fputs(",", out);
     WriteValues<char16_t>(out, cases->unicodeOf1252);
-    std::fputs("};\n\nextern const CharTable kPrebuiltCharTable;\n"
-               "alignas(64) const CharTable kPrebuiltCharTable = {",
+    std::fputs("};\n\nalignas(64) const CharTable kCharTable = {",
                out);
     WriteValues<std::uint32_t>(out, chars->entries);
-    std::fputs("};\n\n} // namespace lettrova\n", out);
+    std::fputs("};\n\n} // namespace\n\n"
+               "extern const CaseTables &kPrebuiltCaseTables;\n"
+               "extern const CharTable &kPrebuiltCharTable;\n"
+               "const CaseTables &kPrebuiltCaseTables = kCaseTables;\n"
+               "const CharTable &kPrebuiltCharTable = kCharTable;\n\n"
+               "} // namespace lettrova\n",
+               out);
     if (std::ferror(out) != 0 || std::fclose(out) != 0) {
         std::perror(argv[1]);
         return 1;
