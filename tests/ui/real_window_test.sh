@@ -111,9 +111,18 @@ xdotool search --onlyvisible --name '^Add File\(s\) - Hold Ctrl' >/dev/null 2>&1
 
 # The list (8,8 520x169): a click on its first row selects it; End goes to the last row, out of
 # the part shown at first, and Delete removes that row, the second folder's file.
+# On a busy machine the window takes the keyboard back from the closed dialog only a while after
+# the click, and an End lost on the way would let Delete remove the first row: each step waits,
+# and End, which lands on the last row however often it comes, is sent twice.
+sleep 1
 xdotool mousemove --window "$window" 100 36 click 1
+sleep 1
 xdotool key End
+sleep 0.5
+xdotool key End
+sleep 0.5
 xdotool key Delete
+sleep 0.5
 
 click_at 272 217 256 27 # "Load Sample/Example Files"
 answer_box Escape "loading the samples" # the question: Escape answers No
@@ -139,7 +148,8 @@ for sample in "$(dirname "$program")"/Samples/*; do
 done
 [ "$converted" -gt 0 ] || fail "no sample files beside the program"
 for i in $(seq -w 1 11); do
-  [ "$(cat "$HOME/f$i.txt")" = "FILE $i"$'\r' ] || fail "f$i.txt typed into the dialog was not converted"
+  [ "$(cat "$HOME/f$i.txt" 2>/dev/null)" = "FILE $i"$'\r' ] ||
+    fail "f$i.txt typed into the dialog was not converted (converted: $(ls "$HOME" | tr '\n' ' '))"
 done
 [ ! -e "$HOME/last.txt" ] || fail "End and Delete on the list did not remove the last row"
 prose="$HOME/A Walk by the River.txt"
