@@ -8,6 +8,7 @@
 #include "engine/char_table.h"
 #include "engine/code_page_conversion.h"
 #include "engine/input_file.h"
+#include "engine/kernels/ascii_words.h"
 #include "engine/kernels/kernel_table.h"
 #include "engine/locale_defaults.h"
 #include "engine/piece_reader.h"
@@ -17,6 +18,7 @@
 #include <QChar>
 #include <QtEndian>
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -159,19 +161,32 @@ qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool
 #define LETTROVA_SCALAR_LANES
 #endif
 
-// How much text the lanes take at a time: kLanes stretches of about kLaneSize bytes each.
+#if defined(__GNUC__)
+#define LETTROVA_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define LETTROVA_ALWAYS_INLINE
+#endif
+
+// How much text the lanes take at a time: kLanes stretches of about kLaneSize bytes each,
+// and the bytes a stretch's last step may read and write past its end (kLaneOverrun).
 constexpr int kLanes = 4;
 constexpr qsizetype kLaneSize = 512;
-constexpr qsizetype kLanesBlock = kLanes * kLaneSize + 3 * kLanes;
+constexpr qsizetype kLaneOverrun = 8 + 2;
+constexpr qsizetype kLanesBlock = kLanes * kLaneSize + 3 * kLanes + kLaneOverrun + 1;
 
-// Converts ASCII, two-byte characters and three-byte ones without case a character at a time
-// in kLanes stretches side by side: each character's step depends on the one before it, so one
-// stretch alone would leave the processor waiting. Characters keep their length, so every stretch
-// writes where its input lies. `data` must start a character and hold more than kLanesBlock
-// readable bytes, and `out` as many writable ones. Returns how many bytes it converted, or 0
-// (having written scrap into `out`) when a character needs the strict decoder.
-template <CaseMode Mode>
-LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
+// Converts ASCII, two-byte characters and three-byte ones without case in kLanes stretches
+// side by side: each step depends on the one before it, so one stretch alone would leave the
+// processor waiting. A step converts the ASCII bytes at the start of the next eight as one
+// 64-bit word, then the character after them by the character table. Characters keep their
+// length, so every stretch writes where its input lies; a stretch's last step may go on into
+// the next stretch, converting its first bytes as that stretch does. `data` must start a
+// character and hold more than kLanesBlock readable bytes, and `out` as many writable ones.
+// Returns how many bytes it converted, or 0 (having written scrap into `out`) when a character
+// needs the strict decoder.
+template <CaseMode Mode, bool kAsciiWords>
+LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *out,
+                                               bool &upperNext) {
+    using kernels::kHighBits;
     const std::uint32_t *entries = CaseCharTable().entries;
     qsizetype bounds[kLanes + 1]; // where each stretch starts, and where the last one ends
     bounds[0] = 0;
@@ -195,11 +210,33 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
         half[k] = firstHalf[k];
     }
     std::uint32_t seen = 0;
-    auto step = [&](int k) {
-        const std::uint32_t entry = CharEntry(entries, half[k], data + at[k]);
-        seen |= PutThirdByte(data + at[k], 3, out + at[k], entry) ? kCharNeedsCheck : 0;
-        PutCharEntry(out + at[k], entry);
-        at[k] += (entry >> kCharLengthShift) & 3;
+    // Inlined always: called out of line, the lanes' positions would live in memory.
+    auto step = [&](int k) LETTROVA_ALWAYS_INLINE {
+        qsizetype ascii = 0;
+        if constexpr (kAsciiWords) {
+            std::uint64_t word;
+            std::memcpy(&word, data + at[k], sizeof word);
+            word = qFromLittleEndian(word);
+            // The ASCII bytes before the first other one: all eight when there is none.
+            ascii = std::countr_zero(word & kHighBits) >> 3;
+            std::uint64_t upperAt = 0;
+            if constexpr (!CaseWalk<Mode>::kUniform) {
+                const std::uint64_t separators = kernels::SeparatorBits(word & ~kHighBits);
+                upperAt = separators << 8 | half[k] >> 9; // kCharUpper >> 9 is a byte's high bit
+                // Whether the character after the ASCII bytes takes upper case: as before them
+                // when there are none, so that the chain from step to step stays short.
+                const std::uint64_t after =
+                    ascii < 8 ? separators << 8 >> (8 * ascii) : separators >> 56;
+                half[k] = ascii == 0 ? half[k] : std::uint32_t(after & 0x80) << 9;
+            }
+            // Bytes from the first other one on get scrap, which the character's step overwrites.
+            qToLittleEndian(kernels::AsciiWordCase<Mode>(word & ~kHighBits, upperAt), out + at[k]);
+        }
+        const qsizetype character = at[k] + ascii;
+        const std::uint32_t entry = CharEntry(entries, half[k], data + character);
+        seen |= PutThirdByte(data + character, 3, out + character, entry) ? kCharNeedsCheck : 0;
+        PutCharEntry(out + character, entry);
+        at[k] = character + ((entry >> kCharLengthShift) & 3);
         seen |= entry;
         if constexpr (!CaseWalk<Mode>::kUniform) {
             half[k] = entry & kCharUpper; // after a separator, upper case
@@ -219,15 +256,15 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
         while (at[k] < bounds[k + 1]) {
             step(k);
         }
-        if ((seen & kCharNeedsCheck) || at[k] != bounds[k + 1]) {
-            return 0;
-        }
     }
-    // A stretch's last character wrote scrap over up to two bytes of the next one: write its
-    // first characters again, byte for byte.
+    if (seen & kCharNeedsCheck) {
+        return 0;
+    }
+    // A stretch's last step wrote scrap over up to kLaneOverrun bytes of the next one: write
+    // its first characters again, byte for byte.
     for (int k = 1; k < kLanes; ++k) {
         std::uint32_t firstHalfHere = firstHalf[k];
-        for (qsizetype i = bounds[k]; i < bounds[k] + 2;) {
+        for (qsizetype i = bounds[k]; i < bounds[k] + kLaneOverrun;) {
             const std::uint32_t entry = CharEntry(entries, firstHalfHere, data + i);
             const qsizetype length = (entry >> kCharLengthShift) & 3;
             out[i] = static_cast<char>(entry);
@@ -243,8 +280,32 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
             }
         }
     }
-    upperNext = half[kLanes - 1] != 0;
+    // The last stretch may have gone on past its end: the next character's case follows from
+    // the byte before it.
+    upperNext = at[kLanes - 1] == bounds[kLanes]
+                    ? half[kLanes - 1] != 0
+                    : CaseWalk<Mode>::upperAfter(data[bounds[kLanes] - 1]);
     return bounds[kLanes];
+}
+
+// The lanes, a step taking the ASCII bytes before a character as one word where ASCII is at
+// least two thirds of the block (judged from every other word); in denser text (Cyrillic, CJK)
+// that word would seldom hold more than a byte, so a step is one character.
+template <CaseMode Mode>
+qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
+    constexpr qsizetype kSampled = kLanesBlock / 16 * 8;
+    static_assert(kSampled / 8 < 256); // each byte of the count stays below 256
+    std::uint64_t counts = 0;          // the bytes above 7F, per byte position
+    for (qsizetype i = 0; i + 8 <= kLanesBlock; i += 16) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        counts += (word & kernels::kHighBits) >> 7;
+    }
+    const std::uint64_t pairs =
+        (counts & 0x00FF00FF00FF00FFULL) + (counts >> 8 & 0x00FF00FF00FF00FFULL);
+    const qsizetype others = qsizetype(pairs * 0x0001000100010001ULL >> 48);
+    return 3 * others < kSampled ? ConvertLanesBy<Mode, true>(data, out, upperNext)
+                                 : ConvertLanesBy<Mode, false>(data, out, upperNext);
 }
 
 template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data, qsizetype size) {
@@ -501,8 +562,7 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
         const Utf16Order order = !writer.writesInPlace() && !whileReading && input.size() > 0
                                      ? input.utf16Order()
                                      : Utf16Order::None;
-        const bool utf16WhileReading =
-            order != Utf16Order::None && CanConvertUtf16WhileReading();
+        const bool utf16WhileReading = order != Utf16Order::None && CanConvertUtf16WhileReading();
         // Each piece handed to a temporary output lets the caller's events run (never while
         // rewriting in place, where the input itself may be the output).
         const ByteSink toTemporary = [&](const char *data, qsizetype size) {
