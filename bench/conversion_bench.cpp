@@ -1,7 +1,8 @@
 // The conversion alone, without files: each everyday shape of text converted from memory in
 // pieces as a file is (a discarding sink), in every mode and on every kernel tier this machine
 // has, against memcpy of the same pieces (what one read() copy costs) in the same run.
-// Usage: lettrova-conversion-bench [RUNS] [SHAPE...]   (RUNS at least 5; shapes by name)
+// Usage: [CONVERSION_BENCH_MIB=16] lettrova-conversion-bench [RUNS] [SHAPE...]
+// (RUNS at least 5; shapes by name)
 // Prints, per shape, tier and mode, the median processor time of RUNS runs and its ratio to
 // memcpy's.
 #include "engine/content_conversion.h"
@@ -12,10 +13,10 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -24,7 +25,12 @@ using namespace lettrova;
 
 namespace {
 
-constexpr qsizetype kSize = 16 * 1024 * 1024;
+// The size of each text: 16 MiB, or CONVERSION_BENCH_MIB (smaller texts and more runs give
+// more undisturbed runs on a busy machine).
+qsizetype TextSize() {
+    const int mib = qEnvironmentVariableIntValue("CONVERSION_BENCH_MIB");
+    return qsizetype(mib > 0 ? mib : 16) * 1024 * 1024;
+}
 
 // Bytes read from memory in the pieces a file gives, as a file source would.
 class MemorySource : public ByteSource {
@@ -55,7 +61,7 @@ QByteArray TextOf(const QStringList &words) {
     }
     const QByteArray utf8 = block.toUtf8();
     QByteArray text;
-    while (text.size() < kSize) {
+    while (text.size() < TextSize()) {
         text += utf8;
     }
     return text;
@@ -134,12 +140,13 @@ int main(int argc, char *argv[]) {
                  {"sentence", CaseMode::Sentence}};
 
     std::printf("runs per figure: %d (median); %lld MiB from memory in pieces of %lld KiB\n", runs,
-                static_cast<long long>(kSize >> 20), static_cast<long long>(kReadPiece >> 10));
-    std::printf(
-        "each cell: median processor ms and ratio to memcpy of the same pieces run in turn with it\n");
+                static_cast<long long>(TextSize() >> 20), static_cast<long long>(kReadPiece >> 10));
+    std::printf("each cell: median processor ms and ratio to memcpy of the same pieces run in turn "
+                "with it;\nin brackets the ratio of the fastest runs (a steadier guide on a busy "
+                "machine)\n");
     std::printf("%-9s %-8s %8s", "shape", "tier", "memcpy");
     for (const auto &mode : modes) {
-        std::printf(" %16s", mode.name);
+        std::printf(" %26s", mode.name);
     }
     std::printf("\n");
     const auto buffer = std::make_unique<char[]>(size_t(kReadPiece));
@@ -160,6 +167,8 @@ int main(int argc, char *argv[]) {
             std::vector<double> copies;
             std::printf("%-9s %-8s", shape.name, tier.name);
             std::vector<double> cells;
+            std::vector<double>
+                fastest; // the least disturbed run, a steadier guide on a busy machine
             for (const auto &mode : modes) {
                 std::vector<double> times;
                 for (int run = 0; run < runs; ++run) {
@@ -181,11 +190,14 @@ int main(int argc, char *argv[]) {
                     }));
                 }
                 cells.push_back(Median(times));
+                fastest.push_back(*std::min_element(times.begin(), times.end()));
             }
             const double copy = Median(copies);
             std::printf(" %8.2f", copy);
-            for (const double cell : cells) {
-                std::printf(" %7.2f ms %5.2fx", cell, cell / copy);
+            const double fastestCopy = *std::min_element(copies.begin(), copies.end());
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                std::printf(" %6.2f ms %5.2fx (%5.2fx)", cells[i], cells[i] / copy,
+                            fastest[i] / fastestCopy);
             }
             std::printf("\n");
             std::fflush(stdout);

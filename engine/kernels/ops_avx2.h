@@ -30,6 +30,10 @@ struct Avx2 {
         return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
     }
     static Mask ShiftMaskOn(Mask mask) { return ShiftOn(mask); }
+    // Each position moved one on; the first takes the last position of `previous`.
+    static Mask ShiftMaskOnFrom(Mask previous, Mask mask) { return ShiftOnFrom(previous, mask); }
+    static Mask NoMask() { return Zero(); }
+    static Mask LastOnly(bool last) { return FromBits(Bits(last) << 31); }
     static Mask MaskOr(Mask a, Mask b) { return _mm256_or_si256(a, b); }
     static Mask MaskAnd(Mask a, Mask b) { return _mm256_and_si256(a, b); }
     static Mask MaskAndNot(Mask a, Mask notB) { return _mm256_andnot_si256(notB, a); }
@@ -59,6 +63,11 @@ struct Avx2 {
     // Each byte moved one position on; the first position gets 0.
     static Vec ShiftOn(Vec bytes) {
         return _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(bytes, bytes, 0x08), 15);
+    }
+
+    // Each byte moved one position on; the first position gets the last byte of `previous`.
+    static Vec ShiftOnFrom(Vec previous, Vec bytes) {
+        return _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(previous, bytes, 0x21), 15);
     }
 
     // A 64-entry lookup by the low six bits of each byte (top bit clear): the byte shuffle
