@@ -183,7 +183,7 @@ constexpr qsizetype kLanesBlock = kLanes * kLaneSize + 3 * kLanes + kLaneOverrun
 // character and hold more than kLanesBlock readable bytes, and `out` as many writable ones.
 // Returns how many bytes it converted, or 0 (having written scrap into `out`) when a character
 // needs the strict decoder.
-template <CaseMode Mode, bool kAsciiWords>
+template <CaseMode Mode, bool kAsciiWords, bool kThreeBytes>
 LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *out,
                                                bool &upperNext) {
     using kernels::kHighBits;
@@ -209,6 +209,10 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
         firstHalf[k] = upper ? kCharUpper : 0;
         half[k] = firstHalf[k];
     }
+    // What makes the lanes give up: a character for the decoder, or without kThreeBytes any
+    // three-byte character.
+    constexpr std::uint32_t kGiveUp =
+        kThreeBytes ? kCharNeedsCheck : kCharNeedsCheck | kCharThreeBytes;
     std::uint32_t seen = 0;
     // Inlined always: called out of line, the lanes' positions would live in memory.
     auto step = [&](int k) LETTROVA_ALWAYS_INLINE {
@@ -234,7 +238,9 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
         }
         const qsizetype character = at[k] + ascii;
         const std::uint32_t entry = CharEntry(entries, half[k], data + character);
-        seen |= PutThirdByte(data + character, 3, out + character, entry) ? kCharNeedsCheck : 0;
+        if constexpr (kThreeBytes) {
+            seen |= PutThirdByte(data + character, 3, out + character, entry) ? kCharNeedsCheck : 0;
+        }
         PutCharEntry(out + character, entry);
         at[k] = character + ((entry >> kCharLengthShift) & 3);
         seen |= entry;
@@ -248,7 +254,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
         step(1);
         step(2);
         step(3);
-        if (seen & kCharNeedsCheck) {
+        if (seen & kGiveUp) {
             return 0;
         }
     }
@@ -257,7 +263,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
             step(k);
         }
     }
-    if (seen & kCharNeedsCheck) {
+    if (seen & kGiveUp) {
         return 0;
     }
     // A stretch's last step wrote scrap over up to kLaneOverrun bytes of the next one: write
@@ -290,22 +296,37 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
 
 // The lanes, a step taking the ASCII bytes before a character as one word where ASCII is at
 // least two thirds of the block (judged from every other word); in denser text (Cyrillic, CJK)
-// that word would seldom hold more than a byte, so a step is one character.
+// that word would seldom hold more than a byte, so a step is one character. Where the words
+// judged hold no lead byte of a three-byte character, the lanes try without them first.
+template <CaseMode Mode, bool kAsciiWords>
+qsizetype ConvertLanesOf(const std::uint8_t *data, char *out, bool &upperNext, bool threes) {
+    if (!threes) {
+        const qsizetype done = ConvertLanesBy<Mode, kAsciiWords, false>(data, out, upperNext);
+        if (done != 0) {
+            return done;
+        }
+    }
+    return ConvertLanesBy<Mode, kAsciiWords, true>(data, out, upperNext);
+}
+
 template <CaseMode Mode>
 qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
     constexpr qsizetype kSampled = kLanesBlock / 16 * 8;
     static_assert(kSampled / 8 < 256); // each byte of the count stays below 256
     std::uint64_t counts = 0;          // the bytes above 7F, per byte position
+    std::uint64_t threes = 0;          // the high bit of bytes from E0 on
     for (qsizetype i = 0; i + 8 <= kLanesBlock; i += 16) {
         std::uint64_t word;
         std::memcpy(&word, data + i, sizeof word);
         counts += (word & kernels::kHighBits) >> 7;
+        threes |= word & word << 1 & word << 2;
     }
     const std::uint64_t pairs =
         (counts & 0x00FF00FF00FF00FFULL) + (counts >> 8 & 0x00FF00FF00FF00FFULL);
     const qsizetype others = qsizetype(pairs * 0x0001000100010001ULL >> 48);
-    return 3 * others < kSampled ? ConvertLanesBy<Mode, true>(data, out, upperNext)
-                                 : ConvertLanesBy<Mode, false>(data, out, upperNext);
+    const bool anyThree = (threes & kernels::kHighBits) != 0;
+    return 3 * others < kSampled ? ConvertLanesOf<Mode, true>(data, out, upperNext, anyThree)
+                                 : ConvertLanesOf<Mode, false>(data, out, upperNext, anyThree);
 }
 
 template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data, qsizetype size) {
