@@ -126,16 +126,53 @@ inline bool PutThirdByte(const std::uint8_t *at, qsizetype room, char *out, std:
     return three & ((room < 3) | ((third & 0xC0) != 0x80));
 }
 
+#if defined(__GNUC__)
+#define LETTROVA_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define LETTROVA_ALWAYS_INLINE
+#endif
+
+// Converts the ASCII bytes at the start of the eight at `data` as one 64-bit word and returns
+// how many they are (all eight when there is no other byte); from the first other byte on,
+// `out` gets scrap, which the next character's step overwrites. `half` is the character
+// table's half for the first byte, and afterwards for the byte after the ASCII ones.
+template <CaseMode Mode>
+inline LETTROVA_ALWAYS_INLINE qsizetype ConvertAsciiWord(const std::uint8_t *data, char *out,
+                                                         std::uint32_t &half) {
+    using kernels::kHighBits;
+    std::uint64_t word;
+    std::memcpy(&word, data, sizeof word);
+    word = qFromLittleEndian(word);
+    const qsizetype ascii = std::countr_zero(word & kHighBits) >> 3;
+    std::uint64_t upperAt = 0;
+    if constexpr (!CaseWalk<Mode>::kUniform) {
+        const std::uint64_t separators = kernels::SeparatorBits(word & ~kHighBits);
+        upperAt = separators << 8 | half >> 9; // kCharUpper >> 9 is a byte's high bit
+        // The case after the ASCII bytes: as before them when there are none, so that the
+        // chain from character to character stays short.
+        const std::uint64_t after = ascii < 8 ? separators << 8 >> (8 * ascii) : separators >> 56;
+        half = ascii == 0 ? half : std::uint32_t(after & 0x80) << 9;
+    }
+    qToLittleEndian(kernels::AsciiWordCase<Mode>(word & ~kHighBits, upperAt), out);
+    return ascii;
+}
+
 // Converts ASCII, two-byte characters and three-byte ones without case from the start of
 // `size` bytes into `out` by the character table, and stops before the first character that
 // needs the strict decoder. `data[size]` must be readable and `out[size + 1]` writable (it may
 // receive scrap), and a lead byte must not end the bytes. Returns how many bytes it converted.
+// ASCII before a character goes a 64-bit word at a time.
 template <CaseMode Mode>
 qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
     const std::uint32_t *entries = CaseCharTable().entries;
     std::uint32_t half = upperNext ? kCharUpper : 0;
     qsizetype i = 0;
     while (i < size) {
+        if (data[i] < 0x80 && size - i > 11) {
+            // ASCII before the next character, a word at a time: the word and the character
+            // after it stay inside the bytes.
+            i += ConvertAsciiWord<Mode>(data + i, out + i, half);
+        }
         const std::uint32_t entry = CharEntry(entries, half, data + i);
         if (entry & kCharNeedsCheck) {
             break;
@@ -159,12 +196,6 @@ qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool
 #define LETTROVA_SCALAR_LANES __attribute__((optimize("no-tree-slp-vectorize")))
 #else
 #define LETTROVA_SCALAR_LANES
-#endif
-
-#if defined(__GNUC__)
-#define LETTROVA_ALWAYS_INLINE __attribute__((always_inline))
-#else
-#define LETTROVA_ALWAYS_INLINE
 #endif
 
 // How much text the lanes take at a time: kLanes stretches of about kLaneSize bytes each,
@@ -218,23 +249,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
     auto step = [&](int k) LETTROVA_ALWAYS_INLINE {
         qsizetype ascii = 0;
         if constexpr (kAsciiWords) {
-            std::uint64_t word;
-            std::memcpy(&word, data + at[k], sizeof word);
-            word = qFromLittleEndian(word);
-            // The ASCII bytes before the first other one: all eight when there is none.
-            ascii = std::countr_zero(word & kHighBits) >> 3;
-            std::uint64_t upperAt = 0;
-            if constexpr (!CaseWalk<Mode>::kUniform) {
-                const std::uint64_t separators = kernels::SeparatorBits(word & ~kHighBits);
-                upperAt = separators << 8 | half[k] >> 9; // kCharUpper >> 9 is a byte's high bit
-                // Whether the character after the ASCII bytes takes upper case: as before them
-                // when there are none, so that the chain from step to step stays short.
-                const std::uint64_t after =
-                    ascii < 8 ? separators << 8 >> (8 * ascii) : separators >> 56;
-                half[k] = ascii == 0 ? half[k] : std::uint32_t(after & 0x80) << 9;
-            }
-            // Bytes from the first other one on get scrap, which the character's step overwrites.
-            qToLittleEndian(kernels::AsciiWordCase<Mode>(word & ~kHighBits, upperAt), out + at[k]);
+            ascii = ConvertAsciiWord<Mode>(data + at[k], out + at[k], half[k]);
         }
         const qsizetype character = at[k] + ascii;
         const std::uint32_t entry = CharEntry(entries, half[k], data + character);
