@@ -17,6 +17,9 @@ namespace {
 // that a change of script does not keep every old one.
 constexpr long kForgetLeads = 4096 - 1;
 
+// How far ahead of the block the UTF-8 kernel asks for the input's bytes.
+constexpr long kPrefetchAhead = 1024;
+
 // Proper case starts a word after NUL, 9 to 13 or space: all ASCII, so a position's case
 // follows from the byte before it alone.
 template <class V> typename V::Mask Separators(typename V::Vec bytes) {
@@ -129,6 +132,9 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
             recentLeads = 0;
         }
         const std::uint8_t *at = data + done;
+        // The piece was just read on another thread, into another core's cache: asking for
+        // its bytes well ahead hides most of the wait for them.
+        __builtin_prefetch(at + kPrefetchAhead);
         const Vec bytes = V::Load(at);
         Mask separators = V::NoMask();
         Mask upperAt = V::NoMask(); // positions whose character takes upper case
