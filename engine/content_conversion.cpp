@@ -598,7 +598,8 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
         const Utf16Order order = !writer.writesInPlace() && !whileReading && input.size() > 0
                                      ? input.utf16Order()
                                      : Utf16Order::None;
-        const bool utf16WhileReading = order != Utf16Order::None && CanConvertUtf16WhileReading();
+        const bool utf16WhileReading =
+            order != Utf16Order::None && CanConvertUtf16WhileReading();
         // Each piece handed to a temporary output lets the caller's events run (never while
         // rewriting in place, where the input itself may be the output).
         const ByteSink toTemporary = [&](const char *data, qsizetype size) {
