@@ -28,13 +28,18 @@ qsizetype ConvertAscii(std::uint8_t *data, qsizetype size, bool &upperNext) {
             break;
         }
         for (std::uint64_t &word : words) {
-            std::uint64_t upperAt = 0;
+            const std::uint64_t lowers = InRange(word, 'a', 'z');
+            const std::uint64_t uppers = InRange(word, 'A', 'Z');
+            std::uint64_t flip;
             if constexpr (kProper) {
                 const std::uint64_t separators = SeparatorBits(word);
-                upperAt = separators << 8 | upper;
+                const std::uint64_t upperAt = separators << 8 | upper;
                 upper = separators >> 56;
+                flip = (lowers & upperAt) | (uppers & ~upperAt);
+            } else {
+                flip = Walk == CaseMode::Upper ? lowers : uppers;
             }
-            word = AsciiWordCase<Walk>(word, upperAt);
+            word ^= flip >> 2;
         }
         std::memcpy(data + done, words, sizeof words);
     }
