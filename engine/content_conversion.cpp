@@ -8,6 +8,7 @@
 #include "engine/char_table.h"
 #include "engine/code_page_conversion.h"
 #include "engine/input_file.h"
+#include "engine/kernels/ascii_words.h"
 #include "engine/kernels/kernel_table.h"
 #include "engine/locale_defaults.h"
 #include "engine/output_room.h"
@@ -18,6 +19,7 @@
 #include <QChar>
 #include <QtEndian>
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -197,16 +199,53 @@ inline bool PutThirdByte(const std::uint8_t *at, qsizetype room, char *out, std:
     return three & ((room < 3) | ((third & 0xC0) != 0x80));
 }
 
+#if defined(__GNUC__)
+#define LETTROVA_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define LETTROVA_ALWAYS_INLINE
+#endif
+
+// Converts the ASCII bytes at the start of the eight at `data` as one 64-bit word and returns
+// how many they are (all eight when there is no other byte); from the first other byte on,
+// `out` gets scrap, which the next character's step overwrites. `half` is the character
+// table's half for the first byte, and afterwards for the byte after the ASCII ones.
+template <CaseMode Mode>
+inline LETTROVA_ALWAYS_INLINE qsizetype ConvertAsciiWord(const std::uint8_t *data, char *out,
+                                                         std::uint32_t &half) {
+    using kernels::kHighBits;
+    std::uint64_t word;
+    std::memcpy(&word, data, sizeof word);
+    word = qFromLittleEndian(word);
+    const qsizetype ascii = std::countr_zero(word & kHighBits) >> 3;
+    std::uint64_t upperAt = 0;
+    if constexpr (!CaseWalk<Mode>::kUniform) {
+        const std::uint64_t separators = kernels::SeparatorBits(word & ~kHighBits);
+        upperAt = separators << 8 | half >> 9; // kCharUpper >> 9 is a byte's high bit
+        // The case after the ASCII bytes: as before them when there are none, so that the
+        // chain from character to character stays short.
+        const std::uint64_t after = ascii < 8 ? separators << 8 >> (8 * ascii) : separators >> 56;
+        half = ascii == 0 ? half : std::uint32_t(after & 0x80) << 9;
+    }
+    qToLittleEndian(kernels::AsciiWordCase<Mode>(word & ~kHighBits, upperAt), out);
+    return ascii;
+}
+
 // Converts ASCII, two-byte characters and three-byte ones without case from the start of
 // `size` bytes into `out` by the character table, and stops before the first character that
 // needs the strict decoder. `data[size]` must be readable and `out[size + 1]` writable (it may
 // receive scrap), and a lead byte must not end the bytes. Returns how many bytes it converted.
+// ASCII before a character goes a 64-bit word at a time.
 template <CaseMode Mode>
 qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
     const std::uint32_t *entries = CaseCharTable().entries;
     std::uint32_t half = upperNext ? kCharUpper : 0;
     qsizetype i = 0;
     while (i < size) {
+        if (data[i] < 0x80 && size - i > 11) {
+            // ASCII before the next character, a word at a time: the word and the character
+            // after it stay inside the bytes.
+            i += ConvertAsciiWord<Mode>(data + i, out + i, half);
+        }
         const std::uint32_t entry = CharEntry(entries, half, data + i);
         if (entry & kCharNeedsCheck) {
             break;
@@ -232,19 +271,26 @@ qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool
 #define LETTROVA_SCALAR_LANES
 #endif
 
-// How much text the lanes take at a time: kLanes stretches of about kLaneSize bytes each.
+// How much text the lanes take at a time: kLanes stretches of about kLaneSize bytes each,
+// and the bytes a stretch's last step may read and write past its end (kLaneOverrun).
 constexpr int kLanes = 4;
 constexpr qsizetype kLaneSize = 512;
-constexpr qsizetype kLanesBlock = kLanes * kLaneSize + 3 * kLanes;
+constexpr qsizetype kLaneOverrun = 8 + 2;
+constexpr qsizetype kLanesBlock = kLanes * kLaneSize + 3 * kLanes + kLaneOverrun + 1;
 
-// Converts ASCII, two-byte characters and three-byte ones without case a character at a time
-// in kLanes stretches side by side: each character's step depends on the one before it, so one
-// stretch alone would leave the processor waiting. Characters keep their length, so every stretch
-// writes where its input lies. `data` must start a character and hold more than kLanesBlock
-// readable bytes, and `out` as many writable ones. Returns how many bytes it converted, or 0
-// (having written scrap into `out`) when a character needs the strict decoder.
-template <CaseMode Mode>
-LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
+// Converts ASCII, two-byte characters and three-byte ones without case in kLanes stretches
+// side by side: each step depends on the one before it, so one stretch alone would leave the
+// processor waiting. A step converts the ASCII bytes at the start of the next eight as one
+// 64-bit word, then the character after them by the character table. Characters keep their
+// length, so every stretch writes where its input lies; a stretch's last step may go on into
+// the next stretch, converting its first bytes as that stretch does. `data` must start a
+// character and hold more than kLanesBlock readable bytes, and `out` as many writable ones.
+// Returns how many bytes it converted, or 0 (having written scrap into `out`) when a character
+// needs the strict decoder.
+template <CaseMode Mode, bool kAsciiWords, bool kThreeBytes>
+LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *out,
+                                               bool &upperNext) {
+    using kernels::kHighBits;
     const std::uint32_t *entries = CaseCharTable().entries;
     qsizetype bounds[kLanes + 1]; // where each stretch starts, and where the last one ends
     bounds[0] = 0;
@@ -267,12 +313,24 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
         firstHalf[k] = upper ? kCharUpper : 0;
         half[k] = firstHalf[k];
     }
+    // What makes the lanes give up: a character for the decoder, or without kThreeBytes any
+    // three-byte character.
+    constexpr std::uint32_t kGiveUp =
+        kThreeBytes ? kCharNeedsCheck : kCharNeedsCheck | kCharThreeBytes;
     std::uint32_t seen = 0;
-    auto step = [&](int k) {
-        const std::uint32_t entry = CharEntry(entries, half[k], data + at[k]);
-        seen |= PutThirdByte(data + at[k], 3, out + at[k], entry) ? kCharNeedsCheck : 0;
-        PutCharEntry(out + at[k], entry);
-        at[k] += (entry >> kCharLengthShift) & 3;
+    // Inlined always: called out of line, the lanes' positions would live in memory.
+    auto step = [&](int k) LETTROVA_ALWAYS_INLINE {
+        qsizetype ascii = 0;
+        if constexpr (kAsciiWords) {
+            ascii = ConvertAsciiWord<Mode>(data + at[k], out + at[k], half[k]);
+        }
+        const qsizetype character = at[k] + ascii;
+        const std::uint32_t entry = CharEntry(entries, half[k], data + character);
+        if constexpr (kThreeBytes) {
+            seen |= PutThirdByte(data + character, 3, out + character, entry) ? kCharNeedsCheck : 0;
+        }
+        PutCharEntry(out + character, entry);
+        at[k] = character + ((entry >> kCharLengthShift) & 3);
         seen |= entry;
         if constexpr (!CaseWalk<Mode>::kUniform) {
             half[k] = entry & kCharUpper; // after a separator, upper case
@@ -284,7 +342,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
         step(1);
         step(2);
         step(3);
-        if (seen & kCharNeedsCheck) {
+        if (seen & kGiveUp) {
             return 0;
         }
     }
@@ -292,15 +350,15 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
         while (at[k] < bounds[k + 1]) {
             step(k);
         }
-        if ((seen & kCharNeedsCheck) || at[k] != bounds[k + 1]) {
-            return 0;
-        }
     }
-    // A stretch's last character wrote scrap over up to two bytes of the next one: write its
-    // first characters again, byte for byte.
+    if (seen & kGiveUp) {
+        return 0;
+    }
+    // A stretch's last step wrote scrap over up to kLaneOverrun bytes of the next one: write
+    // its first characters again, byte for byte.
     for (int k = 1; k < kLanes; ++k) {
         std::uint32_t firstHalfHere = firstHalf[k];
-        for (qsizetype i = bounds[k]; i < bounds[k] + 2;) {
+        for (qsizetype i = bounds[k]; i < bounds[k] + kLaneOverrun;) {
             const std::uint32_t entry = CharEntry(entries, firstHalfHere, data + i);
             const qsizetype length = (entry >> kCharLengthShift) & 3;
             out[i] = static_cast<char>(entry);
@@ -316,8 +374,47 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanes(const std::uint8_t *data, char *out
             }
         }
     }
-    upperNext = half[kLanes - 1] != 0;
+    // The last stretch may have gone on past its end: the next character's case follows from
+    // the byte before it.
+    upperNext = at[kLanes - 1] == bounds[kLanes]
+                    ? half[kLanes - 1] != 0
+                    : CaseWalk<Mode>::upperAfter(data[bounds[kLanes] - 1]);
     return bounds[kLanes];
+}
+
+// The lanes, a step taking the ASCII bytes before a character as one word where ASCII is at
+// least two thirds of the block (judged from every other word); in denser text (Cyrillic, CJK)
+// that word would seldom hold more than a byte, so a step is one character. Where the words
+// judged hold no lead byte of a three-byte character, the lanes try without them first.
+template <CaseMode Mode, bool kAsciiWords>
+qsizetype ConvertLanesOf(const std::uint8_t *data, char *out, bool &upperNext, bool threes) {
+    if (!threes) {
+        const qsizetype done = ConvertLanesBy<Mode, kAsciiWords, false>(data, out, upperNext);
+        if (done != 0) {
+            return done;
+        }
+    }
+    return ConvertLanesBy<Mode, kAsciiWords, true>(data, out, upperNext);
+}
+
+template <CaseMode Mode>
+qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
+    constexpr qsizetype kSampled = kLanesBlock / 16 * 8;
+    static_assert(kSampled / 8 < 256); // each byte of the count stays below 256
+    std::uint64_t counts = 0;          // the bytes above 7F, per byte position
+    std::uint64_t threes = 0;          // the high bit of bytes from E0 on
+    for (qsizetype i = 0; i + 8 <= kLanesBlock; i += 16) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        counts += (word & kernels::kHighBits) >> 7;
+        threes |= word & word << 1 & word << 2;
+    }
+    const std::uint64_t pairs =
+        (counts & 0x00FF00FF00FF00FFULL) + (counts >> 8 & 0x00FF00FF00FF00FFULL);
+    const qsizetype others = qsizetype(pairs * 0x0001000100010001ULL >> 48);
+    const bool anyThree = (threes & kernels::kHighBits) != 0;
+    return 3 * others < kSampled ? ConvertLanesOf<Mode, true>(data, out, upperNext, anyThree)
+                                 : ConvertLanesOf<Mode, false>(data, out, upperNext, anyThree);
 }
 
 template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data, qsizetype size) {

@@ -17,6 +17,9 @@ namespace {
 // that a change of script does not keep every old one.
 constexpr long kForgetLeads = 4096 - 1;
 
+// How far ahead of the block the UTF-8 kernel asks for the input's bytes.
+constexpr long kPrefetchAhead = 1024;
+
 // Proper case starts a word after NUL, 9 to 13 or space: all ASCII, so a position's case
 // follows from the byte before it alone.
 template <class V> typename V::Mask Separators(typename V::Vec bytes) {
@@ -80,10 +83,11 @@ qsizetype ConvertAscii(const std::uint8_t *data, qsizetype size, std::uint8_t *o
 // What twoByte holds for the characters of one lead byte in the block (zero elsewhere), and
 // where that lead byte is.
 template <class V, CaseMode Walk>
-typename V::Vec LookUpLead(unsigned lead, typename V::Vec bytes, const typename V::Index &index,
-                           typename V::Mask upperAt, typename V::Mask &same) {
+typename V::Vec LookUpLead(const BlockTables &tables, unsigned lead, typename V::Vec bytes,
+                           const typename V::Index &index, typename V::Mask upperAt,
+                           typename V::Mask &same) {
     same = V::Eq(bytes, V::Set(std::uint8_t(0xC0 | lead)));
-    const std::uint8_t *table = SharedBlockTables().twoByte[lead];
+    const std::uint8_t *table = tables.twoByte[lead];
     typename V::Vec entries;
     if constexpr (Walk == CaseMode::Proper) {
         entries = V::Select(upperAt, V::LookUp64(table, index), V::LookUp64(table + 64, index));
@@ -99,7 +103,10 @@ typename V::Vec LookUpLead(unsigned lead, typename V::Vec bytes, const typename 
 // two-byte characters are looked up by lead byte (one 64-entry lookup per lead byte seen in
 // recent blocks) and second byte, and their converted second bytes then move one position on;
 // three-byte characters pass unchanged where the 64 code points their first two bytes name
-// have no case.
+// have no case. Blocks follow each other whole, so that where the next one starts never waits
+// for this one: a character that a block's end cuts is converted there, and its last bytes
+// (the converted second byte of a two-byte one) come into the next block's first positions.
+// Where the walk stops after such a block, it steps back to the cut character's start.
 template <class V, CaseMode Walk>
 qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
     using Vec = typename V::Vec;
@@ -107,47 +114,56 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
     using Bits = typename V::Bits;
     constexpr bool kProper = Walk == CaseMode::Proper;
     constexpr long kWidth = V::kWidth;
+    constexpr int kLast = int(kWidth) - 1;
     const BlockTables &tables = SharedBlockTables();
     if (!kProper && upperNext != (Walk == CaseMode::Upper)) {
         return 0; // sentence case: its first character goes the slow way
     }
-    bool upper = upperNext;
+    // The last block's word separators: its last one says whether the next position takes
+    // upper case (at the start, whether the first character does).
+    Mask lastSeparators = V::LastOnly(upperNext);
+    Bits lastLeads = 0;  // the last block's leads of two-byte characters
+    Bits lastThrees = 0; // and of three-byte ones
+    Mask lastLeadsMask = V::NoMask();
+    Vec lastTrailsOut = V::Zero(); // its converted second bytes, before they move on
     qsizetype done = 0;
     std::uint32_t recentLeads = 0; // the lead bytes (low five bits) of the last blocks
     while (size - done > kWidth) {
-        if ((done & kForgetLeads) < kWidth) {
+        if ((done & kForgetLeads) == 0) {
             recentLeads = 0;
         }
         const std::uint8_t *at = data + done;
+        // The piece was just read on another thread, into another core's cache: asking for
+        // its bytes well ahead hides most of the wait for them.
+        __builtin_prefetch(at + kPrefetchAhead);
         const Vec bytes = V::Load(at);
-        Bits separators = 0;
-        Mask upperAt = V::FromBits(0); // positions whose character takes upper case
+        Mask separators = V::NoMask();
+        Mask upperAt = V::NoMask(); // positions whose character takes upper case
         if constexpr (kProper) {
-            separators = V::ToBits(Separators<V>(bytes));
-            upperAt = UpperAt<V>(separators, upper);
+            separators = Separators<V>(bytes);
+            upperAt = V::ShiftMaskOnFrom(lastSeparators, separators);
         }
         Vec result = AsciiCase<V, Walk>(bytes, upperAt);
-        qsizetype length = kWidth;
+        // The continuation bytes of a character that the last block's end cut.
+        const Bits cutTrails =
+            Bits(lastLeads >> kLast | lastThrees >> kLast | lastThrees >> (kLast - 1));
         const Bits high = V::ToBits(V::HighBit(bytes));
-        if (high != 0) {
+        Bits leads = 0;
+        Bits threes = 0;
+        Mask leadsMask = V::NoMask();
+        Vec trailsOut = V::Zero();
+        if ((high | cutTrails) != 0) {
             const Vec next = V::Load(at + 1); // the byte after each position
-            const Vec topBits = V::Set(0xC0);
-            const Bits trails = V::ToBits(V::Eq(V::And(bytes, topBits), V::Set(0x80)));
-            const Bits nextTrails = V::ToBits(V::Eq(V::And(next, topBits), V::Set(0x80)));
-            const Mask leadsMask = V::InRange(bytes, 0xC2, 0xDF);
-            const Bits leads = V::ToBits(leadsMask);
-            const Bits threes = V::ToBits(V::InRange(bytes, 0xE0, 0xEF));
+            const Bits trails = V::ToBits(V::Eq(V::And(bytes, V::Set(0xC0)), V::Set(0x80)));
+            leadsMask = V::InRange(bytes, 0xC2, 0xDF);
+            leads = V::ToBits(leadsMask);
+            threes = V::ToBits(V::InRange(bytes, 0xE0, 0xEF));
             // Only whole characters of two and three bytes: longer ones and invalid bytes go
             // the slow way.
-            if ((high & ~(leads | threes | trails)) != 0 || (leads & ~nextTrails) != 0 ||
-                trails != Bits(leads << 1 | threes << 1 | threes << 2)) {
+            if ((high & ~(leads | threes | trails)) != 0 ||
+                trails != Bits(leads << 1 | threes << 1 | threes << 2 | cutTrails)) {
                 break;
             }
-            // A character cut by the block's end starts the next block.
-            constexpr Bits kLast = Bits(1) << (kWidth - 1);
-            length = (threes & kLast >> 1)        ? kWidth - 2
-                     : ((leads | threes) & kLast) ? kWidth - 1
-                                                  : kWidth;
             const typename V::Index index = V::IndexOf(next);
             if (threes != 0) {
                 // The range's bit for the lead byte: E8 to EF in the second table. Bytes other
@@ -157,7 +173,7 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
                               V::LookUp64(tables.caseless[1], index));
                 const Bits caseless =
                     V::ToBits(V::AnyOf(V::And(ranges, V::LookUp16(tables.leadBit, bytes)), 0xFF));
-                if ((threes & Bits(~kLast) >> 1 & ~caseless) != 0) {
+                if ((threes & ~caseless) != 0) {
                     break; // a character with case, an overlong form or a surrogate
                 }
             }
@@ -166,14 +182,16 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
                 Bits missing = leads;
                 Mask same;
                 for (std::uint32_t recent = recentLeads; recent != 0; recent &= recent - 1) {
-                    found = V::Or(found, LookUpLead<V, Walk>(unsigned(__builtin_ctz(recent)), bytes,
-                                                             index, upperAt, same));
+                    found =
+                        V::Or(found, LookUpLead<V, Walk>(tables, unsigned(__builtin_ctz(recent)),
+                                                         bytes, index, upperAt, same));
                     missing &= ~V::ToBits(same);
                 }
                 while (missing != 0) {
                     const unsigned lead = at[__builtin_ctzll(missing)] & 0x1F;
                     recentLeads |= 1u << lead;
-                    found = V::Or(found, LookUpLead<V, Walk>(lead, bytes, index, upperAt, same));
+                    found = V::Or(found,
+                                  LookUpLead<V, Walk>(tables, lead, bytes, index, upperAt, same));
                     missing &= ~V::ToBits(same);
                 }
                 const Vec leadChange = V::TopTwoBits(found); // plus one
@@ -181,19 +199,29 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
                     break; // a mapping with another length, or far away
                 }
                 const Vec leadsOut = V::Sub(V::Add(bytes, leadChange), V::Set(1));
-                const Vec trailsOut = V::Or(V::And(found, V::Set(0x3F)), V::Set(0x80));
+                trailsOut = V::Or(V::And(found, V::Set(0x3F)), V::Set(0x80));
                 result = V::Select(leadsMask, result, leadsOut);
-                result = V::Select(V::ShiftMaskOn(leadsMask), result, V::ShiftOn(trailsOut));
             }
         }
-        V::Store(out + done, result);
-        if constexpr (kProper) {
-            upper = (separators >> (length - 1)) & 1;
+        if ((leads | lastLeads >> kLast) != 0) {
+            result = V::Select(V::ShiftMaskOnFrom(lastLeadsMask, leadsMask), result,
+                               V::ShiftOnFrom(lastTrailsOut, trailsOut));
         }
-        done += length;
+        V::Store(out + done, result);
+        lastSeparators = separators;
+        lastLeads = leads;
+        lastThrees = threes;
+        lastLeadsMask = leadsMask;
+        lastTrailsOut = trailsOut;
+        done += kWidth;
     }
-    upperNext = upper;
-    return done;
+    // Back to the start of a character that the last block's end cut, and its case.
+    const int cut = (lastLeads | lastThrees) >> kLast ? 1 : (lastThrees >> (kLast - 1)) & 1 ? 2 : 0;
+    if (done > 0) {
+        const Bits separators = V::ToBits(lastSeparators);
+        upperNext = kProper ? (separators >> (kLast - cut)) & 1 : upperNext;
+    }
+    return done - cut;
 }
 
 } // namespace

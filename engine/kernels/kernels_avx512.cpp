@@ -33,13 +33,13 @@
 namespace lettrova::kernels {
 
 const KernelTable &Avx512Table() {
-    static constexpr KernelTable table = {
+    static const KernelTable table = {
         KernelTier::Avx512,
         {ConvertUtf8<Avx512, CaseMode::Upper>, ConvertUtf8<Avx512, CaseMode::Lower>,
          ConvertUtf8<Avx512, CaseMode::Proper>},
         {ConvertAscii<Avx512, CaseMode::Upper>, ConvertAscii<Avx512, CaseMode::Lower>,
          ConvertAscii<Avx512, CaseMode::Proper>},
-        TranscodeUtf16};
+        __builtin_cpu_supports("avx512vbmi2") ? CompressedUtf16Kernel() : TranscodeUtf16};
     return table;
 }
 

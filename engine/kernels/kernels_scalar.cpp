@@ -1,6 +1,7 @@
 // The scalar tier: what every processor runs, and the narrowest tier the tests compare. Its
 // UTF-8 goes through the character-table lanes of the converter (null entries here).
 #include "engine/case_modes.h"
+#include "engine/kernels/ascii_words.h"
 #include "engine/kernels/tier_tables.h"
 
 #include <cstdint>
@@ -8,17 +9,6 @@
 
 namespace lettrova::kernels {
 namespace {
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-
-// The high bit of every byte from `first` to `last` in eight ASCII bytes (no high bit set):
-// adding to a byte below 0x80 never carries into the next one.
-constexpr std::uint64_t InRange(std::uint64_t word, unsigned first, unsigned last) {
-    const std::uint64_t atLeastFirst = word + kOnes * (0x80 - first);
-    const std::uint64_t aboveLast = word + kOnes * (0x80 - last - 1);
-    return atLeastFirst & ~aboveLast & kHighBits;
-}
 
 // Eight ASCII bytes at a time in a 64-bit word; proper case takes upper case at the bytes
 // after a separator (NUL, 9 to 13, space), whose marks move one byte on.
@@ -43,8 +33,7 @@ qsizetype ConvertAscii(const std::uint8_t *data, qsizetype size, std::uint8_t *o
             const std::uint64_t uppers = InRange(word, 'A', 'Z');
             std::uint64_t flip;
             if constexpr (kProper) {
-                const std::uint64_t separators =
-                    InRange(word, 0, 0) | InRange(word, 9, 13) | InRange(word, ' ', ' ');
+                const std::uint64_t separators = SeparatorBits(word);
                 const std::uint64_t upperAt = separators << 8 | upper;
                 upper = separators >> 56;
                 flip = (lowers & upperAt) | (uppers & ~upperAt);

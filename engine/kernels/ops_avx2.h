@@ -29,7 +29,10 @@ struct Avx2 {
         const Vec select = _mm256_set1_epi64x(0x8040201008040201);
         return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
     }
-    static Mask ShiftMaskOn(Mask mask) { return ShiftOn(mask); }
+    // Each position moved one on; the first takes the last position of `previous`.
+    static Mask ShiftMaskOnFrom(Mask previous, Mask mask) { return ShiftOnFrom(previous, mask); }
+    static Mask NoMask() { return Zero(); }
+    static Mask LastOnly(bool last) { return FromBits(Bits(last) << 31); }
     static Mask MaskOr(Mask a, Mask b) { return _mm256_or_si256(a, b); }
     static Mask MaskAnd(Mask a, Mask b) { return _mm256_and_si256(a, b); }
     static Mask MaskAndNot(Mask a, Mask notB) { return _mm256_andnot_si256(notB, a); }
@@ -56,9 +59,9 @@ struct Avx2 {
     }
     static Vec Select(Mask mask, Vec no, Vec yes) { return _mm256_blendv_epi8(no, yes, mask); }
     static Vec ZeroUnless(Mask mask, Vec bytes) { return _mm256_and_si256(mask, bytes); }
-    // Each byte moved one position on; the first position gets 0.
-    static Vec ShiftOn(Vec bytes) {
-        return _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(bytes, bytes, 0x08), 15);
+    // Each byte moved one position on; the first position gets the last byte of `previous`.
+    static Vec ShiftOnFrom(Vec previous, Vec bytes) {
+        return _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(previous, bytes, 0x21), 15);
     }
 
     // A 64-entry lookup by the low six bits of each byte (top bit clear): the byte shuffle

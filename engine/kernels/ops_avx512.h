@@ -22,7 +22,10 @@ struct Avx512 {
 
     static Bits ToBits(Mask mask) { return mask; }
     static Mask FromBits(Bits bits) { return bits; }
-    static Mask ShiftMaskOn(Mask mask) { return mask << 1; }
+    // Each position moved one on; the first takes the last position of `previous`.
+    static Mask ShiftMaskOnFrom(Mask previous, Mask mask) { return mask << 1 | previous >> 63; }
+    static Mask NoMask() { return 0; }
+    static Mask LastOnly(bool last) { return Mask(last) << 63; }
     static Mask MaskOr(Mask a, Mask b) { return a | b; }
     static Mask MaskAnd(Mask a, Mask b) { return a & b; }
     static Mask MaskAndNot(Mask a, Mask notB) { return a & ~notB; }
@@ -48,13 +51,13 @@ struct Avx512 {
     }
     static Vec Select(Mask mask, Vec no, Vec yes) { return _mm512_mask_blend_epi8(mask, no, yes); }
     static Vec ZeroUnless(Mask mask, Vec bytes) { return _mm512_maskz_mov_epi8(mask, bytes); }
-    // Each byte moved one position on; the first position gets 0.
-    static Vec ShiftOn(Vec bytes) {
+    // Each byte moved one position on; the first position gets the last byte of `previous`.
+    static Vec ShiftOnFrom(Vec previous, Vec bytes) {
         alignas(64) static constexpr std::uint8_t kPrevious[64] = {
-            0,  0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-            21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,
-            43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
-        return _mm512_maskz_permutexvar_epi8(~Mask(1), Load(kPrevious), bytes);
+            127, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+            21,  22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,
+            43,  44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
+        return _mm512_permutex2var_epi8(bytes, Load(kPrevious), previous);
     }
 
     // A 64-entry lookup by the low six bits of each byte: one permute. (The masked forms of

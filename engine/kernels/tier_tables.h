@@ -13,6 +13,9 @@ const KernelTable &ScalarTable();
 #if defined(LETTROVA_X86_KERNELS)
 const KernelTable &Avx2Table();
 const KernelTable &Avx512Table();
+// UTF-16 to UTF-8 by AVX-512 byte compression (VBMI2), for the AVX-512 tier where the
+// processor has it.
+Utf16Kernel CompressedUtf16Kernel();
 #endif
 
 } // namespace lettrova::kernels

@@ -263,6 +263,55 @@ private slots:
         }
     }
 
+    // A character that a block's end cuts, at every place around the ends of the first blocks
+    // of every width, followed soon by one that the fast paths leave to the decoder ('ÿ' in
+    // upper case, or a four-byte letter): the walk stops after the block that cut it and must
+    // go back to the character's start, in the case its word gives it.
+    void characterCutByBlockEnd_data() {
+        QTest::addColumn<KernelTier>("tier");
+        QTest::addColumn<QString>("filler");
+        QTest::addColumn<QString>("cut");
+        const QString fillers[] = {QStringLiteral("ab C"), QStringLiteral("жЖ ы"),
+                                   QStringLiteral("x\u2014y ")};
+        const QString cuts[] = {QStringLiteral("é"), QStringLiteral(" Щ"), QStringLiteral("…"),
+                                QStringLiteral(" \u3042")};
+        for (const auto &[tier, name] : kTiers) {
+            for (const QString &filler : fillers) {
+                for (const QString &cut : cuts) {
+                    QTest::addRow("%s, %s then %s", name, qPrintable(filler), qPrintable(cut))
+                        << tier << filler << cut;
+                }
+            }
+        }
+    }
+    void characterCutByBlockEnd() {
+        QFETCH(KernelTier, tier);
+        QFETCH(QString, filler);
+        QFETCH(QString, cut);
+        LimitKernelTier(tier);
+        const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
+        const QString slow[] = {QStringLiteral("ÿ"), QString::fromUcs4(U"\U00010428")};
+        for (int length = 0; length < 200; ++length) {
+            QString text;
+            while (text.toUtf8().size() < length) {
+                text += filler.at(text.size() % filler.size());
+            }
+            text += cut + QStringLiteral("дя ") + slow[length % 2] + filler.repeated(40);
+            const QByteArray input = text.toUtf8();
+            for (const CaseMode mode :
+                 {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
+                const QByteArray expected = Reference(text, mode).toUtf8() + kCrLf;
+                const QByteArray output = ConvertFileBytes(input, mode);
+                if (output != expected) {
+                    QFAIL(qPrintable(QStringLiteral("mode %1, %2 bytes before: %3")
+                                         .arg(int(mode))
+                                         .arg(length)
+                                         .arg(FirstDifference(output, expected))));
+                }
+            }
+        }
+    }
+
     // One invalid sequence anywhere, even far into text that converted as UTF-8 so far, makes
     // the whole file Windows-1252, exactly as when the file is taken whole.
     void invalidAnywhereFallsBack_data() {

@@ -1,0 +1,98 @@
+// UTF-16 to UTF-8 for processors with AVX-512 byte compression (VBMI2), which the AVX-512 tier
+// takes where the processor has it: 32 code units at a time, each encoded into a 32-bit lane
+// and the used bytes packed by one compression, with no table.
+#include "engine/kernels/tier_tables.h"
+
+#if defined(LETTROVA_X86_KERNELS)
+#include <QtGlobal>
+
+#include <cstdint>
+#include <immintrin.h>
+
+#if defined(__clang__)
+#pragma clang attribute push(                                                                      \
+    __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"))),            \
+    apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")
+#endif
+
+// GCC 12 warns about the undefined vector that the unmasked intrinsics start from.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace lettrova::kernels {
+namespace {
+
+// Sixteen code units of the BMP without surrogates (32 bits each) as UTF-8 at `out`; returns
+// the bytes written. Writes 64 bytes: scrap after the UTF-8.
+inline long PackSixteenUnits(__m512i units, char *out) {
+    const __m512i low6 = _mm512_set1_epi32(0x3F);
+    const __m512i trail = _mm512_or_si512(_mm512_and_si512(units, low6), _mm512_set1_epi32(0x80));
+    const __m512i middle = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(units, 6), low6),
+                                           _mm512_set1_epi32(0x80));
+    const __m512i two =
+        _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(units, 6), _mm512_set1_epi32(0xC0)),
+                        _mm512_slli_epi32(trail, 8));
+    const __m512i three = _mm512_or_si512(
+        _mm512_or_si512(_mm512_srli_epi32(units, 12), _mm512_set1_epi32(0xE0)),
+        _mm512_or_si512(_mm512_slli_epi32(middle, 8), _mm512_slli_epi32(trail, 16)));
+    const __mmask16 from80 = _mm512_cmpgt_epu32_mask(units, _mm512_set1_epi32(0x7F));
+    const __mmask16 from800 = _mm512_cmpgt_epu32_mask(units, _mm512_set1_epi32(0x7FF));
+    const __m512i encoded =
+        _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(units, from80, two), from800, three);
+    // Per unit of four bytes: the first always, the second from 0x80 on, the third from 0x800.
+    const std::uint64_t used = 0x1111111111111111ULL | _pdep_u64(from80, 0x2222222222222222ULL) |
+                               _pdep_u64(from800, 0x4444444444444444ULL);
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(used, encoded));
+    return long(_mm_popcnt_u64(used));
+}
+
+// As Utf16Kernel says: 32 units at a time; a block of ASCII packs at once.
+qsizetype TranscodeUtf16Compressed(const std::uint8_t *data, qsizetype units, char *&out) {
+    constexpr qsizetype kBlock = 32;
+    char *at = out;
+    qsizetype done = 0;
+    // Each block writes at most 112 bytes past `at`: with a block after it, there is room.
+    for (; units - done >= 2 * kBlock; done += kBlock) {
+        const __m512i block = _mm512_loadu_si512(data + 2 * done);
+        const __mmask32 surrogates =
+            _mm512_cmpeq_epi16_mask(_mm512_and_si512(block, _mm512_set1_epi16(short(0xF800))),
+                                    _mm512_set1_epi16(short(0xD800)));
+        if (surrogates != 0) {
+            break; // pairs and lone surrogates take the decoder's way
+        }
+        if (_mm512_test_epi16_mask(block, _mm512_set1_epi16(short(0xFF80))) == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(at), _mm512_cvtepi16_epi8(block));
+            at += kBlock;
+            continue;
+        }
+        at += PackSixteenUnits(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(block)), at);
+        at += PackSixteenUnits(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(block, 1)), at);
+    }
+    out = at;
+    return done;
+}
+
+} // namespace
+
+Utf16Kernel CompressedUtf16Kernel() {
+    return TranscodeUtf16Compressed;
+}
+
+} // namespace lettrova::kernels
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif
