@@ -300,7 +300,7 @@ private slots:
             const QByteArray input = text.toUtf8();
             for (const CaseMode mode :
                  {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
-                const QByteArray expected = Reference(text, mode).toUtf8() + kCrLf;
+                const QByteArray expected = CaseText(text, mode).toUtf8() + kCrLf;
                 const QByteArray output = ConvertFileBytes(input, mode);
                 if (output != expected) {
                     QFAIL(qPrintable(QStringLiteral("mode %1, %2 bytes before: %3")
