@@ -32,24 +32,6 @@ qsizetype TextSize() {
     return qsizetype(mib > 0 ? mib : 16) * 1024 * 1024;
 }
 
-// Bytes read from memory in the pieces a file gives, as a file source would.
-class MemorySource : public ByteSource {
-public:
-    explicit MemorySource(const QByteArray &bytes) : m_bytes(bytes) {}
-    qint64 size() const override { return m_bytes.size(); }
-    qsizetype read(char *data, qsizetype size) override {
-        const qsizetype count = qMin(size, m_bytes.size() - m_position);
-        std::memcpy(data, m_bytes.constData() + m_position, size_t(count));
-        m_position += count;
-        return count;
-    }
-    void seek(qint64 position) override { m_position = position; }
-
-private:
-    const QByteArray &m_bytes;
-    qsizetype m_position = 0;
-};
-
 QByteArray TextOf(const QStringList &words) {
     std::mt19937 random(7);
     QString block;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 
 namespace lettrova {
@@ -15,6 +17,24 @@ public:
     // Reads up to `size` bytes from the current position; fewer only at the end.
     virtual qsizetype read(char *data, qsizetype size) = 0;
     virtual void seek(qint64 position) = 0;
+};
+
+// Bytes in memory, read as a file gives them.
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(const QByteArray &bytes) : m_bytes(bytes) {}
+    qint64 size() const override { return m_bytes.size(); }
+    qsizetype read(char *data, qsizetype size) override {
+        const qsizetype count = qMin(size, m_bytes.size() - m_position);
+        std::memcpy(data, m_bytes.constData() + m_position, static_cast<std::size_t>(count));
+        m_position += count;
+        return count;
+    }
+    void seek(qint64 position) override { m_position = position; }
+
+private:
+    const QByteArray &m_bytes;
+    qsizetype m_position = 0;
 };
 
 // Reads `source` (anything whose read(data, size) gives fewer bytes only at its end) from where

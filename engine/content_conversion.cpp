@@ -759,25 +759,6 @@ void ConvertWhileReading(ByteSource &source, CaseMode mode, const ByteSink &sink
     ConvertWhileReading(source, mode, room, rewind, pieceSize, readAhead);
 }
 
-namespace {
-class MemorySource : public ByteSource {
-public:
-    explicit MemorySource(const QByteArray &bytes) : m_bytes(bytes) {}
-    qint64 size() const override { return m_bytes.size(); }
-    qsizetype read(char *data, qsizetype size) override {
-        const qsizetype count = qMin(size, m_bytes.size() - m_position);
-        std::memcpy(data, m_bytes.constData() + m_position, static_cast<size_t>(count));
-        m_position += count;
-        return count;
-    }
-    void seek(qint64 position) override { m_position = position; }
-
-private:
-    const QByteArray &m_bytes;
-    qsizetype m_position = 0;
-};
-} // namespace
-
 QByteArray ConvertFileBytes(const QByteArray &fileBytes, CaseMode mode, qsizetype pieceSize,
                             const TextOptions &options) {
     QByteArray written;
