@@ -64,6 +64,7 @@ BlockTables MakeBlockTables(const CodePage &page, CaseMode walk) {
                 c |= upper ? kFlipUpper : kFlipLower;
             } else if (mapped != byte) {
                 c |= kOther;
+                t.others = true;
             }
         }
         if (walk == CaseMode::Proper && !lead && IsWordSeparator(char32_t(byte))) {
@@ -74,10 +75,16 @@ BlockTables MakeBlockTables(const CodePage &page, CaseMode walk) {
     return t;
 }
 
-// Eight bytes at a time: their classes gathered into a word, each class bit taken out of it by
-// a multiply.
-qsizetype WalkBlocksScalar(const BlockTables &t, const std::uint8_t *in, qsizetype size, char *out,
-                           bool &upperNext) {
+namespace {
+
+// Eight bytes at a time: their classes gathered into a word, each class bit that the walk
+// uses taken out of it by a multiply.
+template <CaseMode Walk>
+qsizetype WalkBlocksScalarAs(const BlockTables &t, const std::uint8_t *in, qsizetype size,
+                             char *out, bool &upperNext) {
+    constexpr bool kUpperToo = Walk != CaseMode::Lower;
+    constexpr bool kLowerToo = Walk != CaseMode::Upper;
+    const bool others = t.others;
     qsizetype done = 0;
     while (size - done >= kBlockReach) {
         const std::uint8_t *block = in + done;
@@ -92,16 +99,24 @@ qsizetype WalkBlocksScalar(const BlockTables &t, const std::uint8_t *in, qsizety
             m.trailNext |= BitOfEachByte(classes, 1) << at;
             m.changingLead |= BitOfEachByte(classes, 2) << at;
             m.changingTrailNext |= BitOfEachByte(classes, 3) << at;
-            m.flipUpper |= BitOfEachByte(classes, 4) << at;
-            m.flipLower |= BitOfEachByte(classes, 5) << at;
-            m.other |= BitOfEachByte(classes, 6) << at;
-            m.separator |= BitOfEachByte(classes, 7) << at;
+            if (kUpperToo) {
+                m.flipUpper |= BitOfEachByte(classes, 4) << at;
+            }
+            if (kLowerToo) {
+                m.flipLower |= BitOfEachByte(classes, 5) << at;
+            }
+            if (others) {
+                m.other |= BitOfEachByte(classes, 6) << at;
+            }
+            if (Walk == CaseMode::Proper) {
+                m.separator |= BitOfEachByte(classes, 7) << at;
+            }
         }
         const std::uint8_t after = t.classes[block[64]];
         m.trailNext = m.trailNext >> 1 | std::uint64_t((after & kTrail) != 0) << 63;
         m.changingTrailNext =
             m.changingTrailNext >> 1 | std::uint64_t((after & kChangingTrail) != 0) << 63;
-        const BlockPlan plan = PlanBlock(m, t.walk, upperNext);
+        const BlockPlan plan = PlanBlock(m, Walk, upperNext);
         for (unsigned word = 0; word < 8; ++word) {
             std::uint64_t bytes;
             std::memcpy(&bytes, block + 8 * word, 8);
@@ -116,6 +131,20 @@ qsizetype WalkBlocksScalar(const BlockTables &t, const std::uint8_t *in, qsizety
         }
     }
     return done;
+}
+
+} // namespace
+
+qsizetype WalkBlocksScalar(const BlockTables &t, const std::uint8_t *in, qsizetype size, char *out,
+                           bool &upperNext) {
+    switch (t.walk) {
+    case CaseMode::Upper:
+        return WalkBlocksScalarAs<CaseMode::Upper>(t, in, size, out, upperNext);
+    case CaseMode::Proper:
+        return WalkBlocksScalarAs<CaseMode::Proper>(t, in, size, out, upperNext);
+    default:
+        return WalkBlocksScalarAs<CaseMode::Lower>(t, in, size, out, upperNext);
+    }
 }
 
 BlocksWalk BlocksWalkInUse() {

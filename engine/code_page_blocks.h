@@ -37,6 +37,7 @@ struct BlockTables {
     const std::uint32_t *pairUpper;
     const std::uint32_t *pairLower;
     CaseMode walk; // Upper, Lower or Proper
+    bool others;   // whether any byte is kOther
 };
 
 BlockTables MakeBlockTables(const CodePage &page, CaseMode walk);
@@ -125,18 +126,18 @@ inline qsizetype FinishBlock(const BlockTables &t, const std::uint8_t *in, char 
     qsizetype done = plan.whole;
     for (std::uint64_t candidates = plan.candidates; candidates != 0;
          candidates &= candidates - 1) {
+        // Kept or changed alike, without a branch on which (both are common).
         const int i = std::countr_zero(candidates);
-        const std::uint32_t entry =
-            (plan.upperAt >> i & 1 ? t.pairUpper : t.pairLower)[in[i] << 8 | in[i + 1]];
-        if (entry == CodePage::kPairKeep) {
-            continue;
-        }
-        if ((entry >> CodePage::kPairLengthShift) != 2) { // one byte, or longer than two
+        const std::uint32_t pair = std::uint32_t(in[i]) << 8 | in[i + 1];
+        const std::uint32_t entry = (plan.upperAt >> i & 1 ? t.pairUpper : t.pairLower)[pair];
+        const std::uint32_t result =
+            entry == CodePage::kPairKeep ? pair | 2u << CodePage::kPairLengthShift : entry;
+        if ((result >> CodePage::kPairLengthShift) != 2) { // one byte, or longer than two
             done = i;
             break;
         }
-        out[i] = static_cast<char>(entry >> 8);
-        out[i + 1] = static_cast<char>(entry);
+        out[i] = static_cast<char>(result >> 8);
+        out[i + 1] = static_cast<char>(result);
     }
     const std::uint64_t before = done >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << done) - 1;
     for (std::uint64_t other = plan.other & before; other != 0; other &= other - 1) {
