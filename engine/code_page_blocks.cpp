@@ -3,8 +3,9 @@
 #include "engine/case_mapping.h"
 #include "engine/kernels/kernel_table.h"
 
+#include <QtEndian>
+
 #include <array>
-#include <cstring>
 
 namespace lettrova::code_page_blocks {
 namespace {
@@ -118,10 +119,10 @@ qsizetype WalkBlocksScalarAs(const BlockTables &t, const std::uint8_t *in, qsize
             m.changingTrailNext >> 1 | std::uint64_t((after & kChangingTrail) != 0) << 63;
         const BlockPlan plan = PlanBlock(m, Walk, upperNext);
         for (unsigned word = 0; word < 8; ++word) {
-            std::uint64_t bytes;
-            std::memcpy(&bytes, block + 8 * word, 8);
-            bytes ^= kFlipBytes[plan.flip >> (8 * word) & 0xFF];
-            std::memcpy(out + done + 8 * word, &bytes, 8);
+            // Byte i of the word at bits 8i, as the flips are.
+            const quint64 bytes = qFromLittleEndian<quint64>(block + 8 * word) ^
+                                  kFlipBytes[plan.flip >> (8 * word) & 0xFF];
+            qToLittleEndian<quint64>(bytes, out + done + 8 * word);
         }
         out[done + 64] = static_cast<char>(block[64]);
         const qsizetype converted = FinishBlock(t, block, out + done, plan, upperNext);
