@@ -23,11 +23,6 @@ constexpr std::array<std::uint64_t, 256> kFlipBytes = [] {
     return flips;
 }();
 
-// Bit `bit` of each of 8 bytes as 8 bits: the eight 0/1 bytes multiplied into the top byte.
-inline std::uint64_t BitOfEachByte(std::uint64_t bytes, unsigned bit) {
-    return ((bytes >> bit) & 0x0101010101010101u) * 0x0102040810204080u >> 56;
-}
-
 } // namespace
 
 BlockTables MakeBlockTables(const CodePage &page, CaseMode walk) {
@@ -72,45 +67,50 @@ BlockTables MakeBlockTables(const CodePage &page, CaseMode walk) {
             c |= kSeparator;
         }
         t.classes[byte] = c;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            t.spreadClasses[byte] |= std::uint64_t(c >> bit & 1) << (8 * bit);
+        }
     }
     return t;
 }
 
 namespace {
 
-// Eight bytes at a time: their classes gathered into a word, each class bit that the walk
-// uses taken out of it by a multiply.
+// Eight bytes at a time: their spread classes shifted into one word hold a byte of each class,
+// of which the walk takes the ones it uses.
 template <CaseMode Walk>
 qsizetype WalkBlocksScalarAs(const BlockTables &t, const std::uint8_t *in, qsizetype size,
                              char *out, bool &upperNext) {
     constexpr bool kUpperToo = Walk != CaseMode::Lower;
     constexpr bool kLowerToo = Walk != CaseMode::Upper;
     const bool others = t.others;
+    const std::uint64_t *spread = t.spreadClasses;
     qsizetype done = 0;
     while (size - done >= kBlockReach) {
         const std::uint8_t *block = in + done;
         BlockMasks m{};
         for (unsigned word = 0; word < 8; ++word) {
-            std::uint64_t classes = 0;
-            for (unsigned i = 0; i < 8; ++i) {
-                classes |= std::uint64_t(t.classes[block[8 * word + i]]) << (8 * i);
-            }
+            const std::uint8_t *b = block + 8 * word;
+            const std::uint64_t classes = spread[b[0]] | spread[b[1]] << 1 | spread[b[2]] << 2 |
+                                          spread[b[3]] << 3 | spread[b[4]] << 4 |
+                                          spread[b[5]] << 5 | spread[b[6]] << 6 | spread[b[7]] << 7;
             const unsigned at = 8 * word;
-            m.lead |= BitOfEachByte(classes, 0) << at;
-            m.trailNext |= BitOfEachByte(classes, 1) << at;
-            m.changingLead |= BitOfEachByte(classes, 2) << at;
-            m.changingTrailNext |= BitOfEachByte(classes, 3) << at;
+            auto take = [&](unsigned bit) { return (classes >> (8 * bit) & 0xFF) << at; };
+            m.lead |= take(0);
+            m.trailNext |= take(1);
+            m.changingLead |= take(2);
+            m.changingTrailNext |= take(3);
             if (kUpperToo) {
-                m.flipUpper |= BitOfEachByte(classes, 4) << at;
+                m.flipUpper |= take(4);
             }
             if (kLowerToo) {
-                m.flipLower |= BitOfEachByte(classes, 5) << at;
+                m.flipLower |= take(5);
             }
             if (others) {
-                m.other |= BitOfEachByte(classes, 6) << at;
+                m.other |= take(6);
             }
             if (Walk == CaseMode::Proper) {
-                m.separator |= BitOfEachByte(classes, 7) << at;
+                m.separator |= take(7);
             }
         }
         const std::uint8_t after = t.classes[block[64]];

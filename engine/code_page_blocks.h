@@ -32,6 +32,9 @@ enum ByteClass : std::uint8_t {
 
 struct BlockTables {
     std::uint8_t classes[256];
+    // The class bits of each byte value spread to the low bits of eight bytes (bit k of the
+    // class at bit 8k): eight of them, shifted by their positions, give a byte of each class.
+    std::uint64_t spreadClasses[256];
     const std::uint8_t *upper;
     const std::uint8_t *lower;
     const std::uint32_t *pairUpper;
