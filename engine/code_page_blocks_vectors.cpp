@@ -74,30 +74,65 @@ LETTROVA_AVX512 qsizetype WalkBlocksAvx512(const BlockTables &t, const std::uint
     return done;
 }
 
-// The classes by a table look-up a byte at a time, their bits taken out 32 bytes at a time.
+namespace {
+
+// The class table as shuffles of 16 entries, one per value of the byte's high half that has a
+// class: a byte takes the entry of its low half in the row of its high half.
+struct Avx2ClassRows {
+    __m256i rows[16];
+    __m256i highs[16];
+    int count = 0;
+
+    LETTROVA_AVX2 explicit Avx2ClassRows(const std::uint8_t *classes) {
+        for (int row = 0; row < 16; ++row) {
+            bool empty = true;
+            for (int low = 0; low < 16; ++low) {
+                empty = empty && classes[16 * row + low] == 0;
+            }
+            if (!empty) {
+                rows[count] = _mm256_broadcastsi128_si256(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(classes + 16 * row)));
+                highs[count] = _mm256_set1_epi8(char(row));
+                ++count;
+            }
+        }
+    }
+
+    LETTROVA_AVX2 __m256i classify(__m256i bytes) const {
+        const __m256i lowMask = _mm256_set1_epi8(0x0F);
+        const __m256i low = _mm256_and_si256(bytes, lowMask);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowMask);
+        __m256i result = _mm256_setzero_si256();
+        for (int i = 0; i < count; ++i) {
+            result = _mm256_or_si256(result, _mm256_and_si256(_mm256_cmpeq_epi8(high, highs[i]),
+                                                              _mm256_shuffle_epi8(rows[i], low)));
+        }
+        return result;
+    }
+};
+
+} // namespace
+
+// The classes by a shuffle per row of the class table, their bits taken out 32 bytes at a time.
 LETTROVA_AVX2 qsizetype WalkBlocksAvx2(const BlockTables &t, const std::uint8_t *in, qsizetype size,
                                        char *out, bool &upperNext) {
-    alignas(32) std::uint8_t classBytes[64];
+    const Avx2ClassRows rows(t.classes);
     qsizetype done = 0;
     while (size - done >= kBlockReach) {
         const std::uint8_t *block = in + done;
-        for (int i = 0; i < 64; ++i) {
-            classBytes[i] = t.classes[block[i]];
-        }
-        const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i *>(classBytes));
-        const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i *>(classBytes + 32));
+        const __m256i bytesLow = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block));
+        const __m256i bytesHigh = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32));
+        const __m256i low = rows.classify(bytesLow);
+        const __m256i high = rows.classify(bytesHigh);
         BlockMasks m{Bits64(low, high, 7), Bits64(low, high, 6), Bits64(low, high, 5),
                      Bits64(low, high, 4), Bits64(low, high, 3), Bits64(low, high, 2),
                      Bits64(low, high, 1), Bits64(low, high, 0)};
         TakeByteAfter(t, block, m);
         const BlockPlan plan = PlanBlock(m, t.walk, upperNext);
-        for (int half = 0; half < 2; ++half) {
-            const __m256i bytes =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half));
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i *>(out + done + 32 * half),
-                _mm256_xor_si256(bytes, FlipBytes(std::uint32_t(plan.flip >> (32 * half)))));
-        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + done),
+                            _mm256_xor_si256(bytesLow, FlipBytes(std::uint32_t(plan.flip))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + done + 32),
+                            _mm256_xor_si256(bytesHigh, FlipBytes(std::uint32_t(plan.flip >> 32))));
         out[done + 64] = static_cast<char>(block[64]);
         const qsizetype converted = FinishBlock(t, block, out + done, plan, upperNext);
         done += converted;

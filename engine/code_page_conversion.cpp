@@ -205,7 +205,7 @@ qsizetype LegacyConverter::walk(const std::uint8_t *data, qsizetype size, bool a
     bool upperNext = m_upperNext;
     const std::uint8_t *p = data;
     const std::uint8_t *end = data + size;
-    const std::uint8_t *blocksFrom = p; // where blocks may be tried again
+    qsizetype blocksFrom = 0; // where blocks may be tried again, from `data`
     while (p < end) {
         if (m_buffered >= kBufferSize) {
             flush();
@@ -216,15 +216,15 @@ qsizetype LegacyConverter::walk(const std::uint8_t *data, qsizetype size, bool a
         const std::uint8_t *stop = p + qMin<qsizetype>(end - p, kBufferSize - m_buffered);
         bool slow = false; // a character the tables do not cover, or one the end cuts
         while (p < stop) {
-            if (m_blocksWalk && p >= blocksFrom && stop - p >= code_page_blocks::kBlockReach &&
-                (proper || upperNext == upperMode)) {
+            if (m_blocksWalk && p - data >= blocksFrom &&
+                stop - p >= code_page_blocks::kBlockReach && (proper || upperNext == upperMode)) {
                 const qsizetype converted =
                     m_blocksWalk(m_blockTables, p, stop - p, out, upperNext);
                 p += converted;
                 out += converted;
                 // Blocks stop before a pair of another length: they start again after it, or
                 // further on where they converted nothing.
-                blocksFrom = p + (converted > 0 ? 1 : 64);
+                blocksFrom = p - data + (converted > 0 ? 1 : 64);
                 continue;
             }
             const std::uint8_t byte = *p;
