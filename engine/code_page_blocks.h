@@ -14,6 +14,7 @@
 #include <QtGlobal>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace lettrova::code_page_blocks {
@@ -127,25 +128,33 @@ inline BlockPlan PlanBlock(const BlockMasks &m, CaseMode walk, bool upperNext) {
 inline qsizetype FinishBlock(const BlockTables &t, const std::uint8_t *in, char *out,
                              const BlockPlan &plan, bool &upperNext) {
     qsizetype done = plan.whole;
+    // Locals: the writes through `out` could alias the tables' members.
+    const std::uint32_t *const pairUpper = t.pairUpper;
+    const std::uint32_t *const pairLower = t.pairLower;
+    const bool proper = t.walk == CaseMode::Proper;
+    const std::uint32_t *const pairs = t.walk == CaseMode::Upper ? pairUpper : pairLower;
     for (std::uint64_t candidates = plan.candidates; candidates != 0;
          candidates &= candidates - 1) {
         // Kept or changed alike, without a branch on which (both are common).
-        const int i = std::countr_zero(candidates);
+        const auto i = static_cast<std::size_t>(std::countr_zero(candidates));
         const std::uint32_t pair = std::uint32_t(in[i]) << 8 | in[i + 1];
-        const std::uint32_t entry = (plan.upperAt >> i & 1 ? t.pairUpper : t.pairLower)[pair];
+        const std::uint32_t entry =
+            (proper ? (plan.upperAt >> i & 1 ? pairUpper : pairLower) : pairs)[pair];
         const std::uint32_t result =
             entry == CodePage::kPairKeep ? pair | 2u << CodePage::kPairLengthShift : entry;
         if ((result >> CodePage::kPairLengthShift) != 2) { // one byte, or longer than two
-            done = i;
+            done = qsizetype(i);
             break;
         }
         out[i] = static_cast<char>(result >> 8);
         out[i + 1] = static_cast<char>(result);
     }
     const std::uint64_t before = done >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << done) - 1;
+    const std::uint8_t *const upper = t.upper;
+    const std::uint8_t *const lower = t.lower;
     for (std::uint64_t other = plan.other & before; other != 0; other &= other - 1) {
-        const int i = std::countr_zero(other);
-        out[i] = static_cast<char>((plan.upperAt >> i & 1 ? t.upper : t.lower)[in[i]]);
+        const auto i = static_cast<std::size_t>(std::countr_zero(other));
+        out[i] = static_cast<char>((plan.upperAt >> i & 1 ? upper : lower)[in[i]]);
     }
     upperNext = done < 64 ? (plan.upperAt >> done & 1) != 0 : plan.upperAfter;
     return done;
