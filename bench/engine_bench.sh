@@ -70,30 +70,37 @@ def show(label, seconds):
 
 cli = f"'{converter}'"
 
-# Legacy text: single-byte code pages go through a byte table, two-byte ones a character at
-# a time. The code page is named, so the result does not depend on the machine's locale.
+# Legacy text: single-byte code pages go through a byte table, two-byte ones walk blocks of 64
+# bytes. The code page is named, so the result does not depend on the machine's locale.
+# Single-byte pages: upper case on each tier and proper case; two-byte pages: every mode on
+# each tier, all held to the same target.
 legacy = [
-    ("cp1252.txt", "windows-1252", "cp1252", 1.5, 2.0, 4.0,
+    ("cp1252.txt", "windows-1252", "cp1252", False, (1.5, 2.0, 4.0),
      ["École", "élève", "Ça", "garçon", "Straße", "Ölfeld", "MÜNCHEN", "œuvre", "Ÿ", "naïve"]),
-    ("cp1251.txt", "windows-1251", "cp1251", 1.5, 2.0, 4.0,
+    ("cp1251.txt", "windows-1251", "cp1251", False, (1.5, 2.0, 4.0),
      ["Москва", "РУССКИЙ", "язык", "привет", "ёжик", "Юла", "ЩУКА", "съезд", "Україна"]),
-    ("sjis.txt", "shift_jis", "shift_jis", 4.0, 4.0, 4.0,
+    ("sjis.txt", "shift_jis", "shift_jis", True, (4.0, 4.0, 4.0),
      ["テスト", "日本語", "ひらがな", "ＡＢＣ", "ｄｅｆ", "カタカナ", "東京", "ｱｲｳ", "Tokyo"]),
+    ("gbk.txt", "gbk", "gbk", True, (4.0, 4.0, 4.0),
+     ["中文", "汉字", "北京", "ＡＢＣ", "ｄｅｆ", "αβγ", "ΩΣ", "жизнь", "Beijing", "你好"]),
 ]
-print("256 MiB legacy text, upper case (ratios to cat; targets: AVX-512, AVX2, no vectors)")
-for name, code_page, codec, *targets, words in legacy:
+tiers = ((None, "widest vectors"), ("avx2", "AVX2 only"), ("none", "no vectors"))
+print("256 MiB legacy text (ratios to cat; targets: AVX-512, AVX2, no vectors)")
+for name, code_page, codec, two_byte, targets, words in legacy:
     make_file(name, words, codec)
     cat = median_seconds(f"cat {name} > out/g")
     show(f"cat f > g ({code_page})", cat)
-    for (vectors, label), target in zip(((None, "widest vectors"), ("avx2", "AVX2 only"),
-                                         ("none", "no vectors")), targets):
-        prefix = f"LETTROVA_VECTORS={vectors} " if vectors else ""
-        ours = median_seconds(f"{prefix}{cli} -m upper --encoding {code_page} -o out -q {name}")
-        show(f"lettrova upper {code_page}, {label}", ours)
-        print(f"  ratio to cat  {ours / cat:5.2f}   (target <= {target:.2f})")
-    ours = median_seconds(f"{cli} -m proper --encoding {code_page} -o out -q {name}")
-    show(f"lettrova proper {code_page}", ours)
-    print(f"  ratio to cat  {ours / cat:5.2f}")
+    for mode in ("upper", "lower", "proper", "sentence") if two_byte else ("upper",):
+        for (vectors, label), target in zip(tiers, targets):
+            prefix = f"LETTROVA_VECTORS={vectors} " if vectors else ""
+            ours = median_seconds(
+                f"{prefix}{cli} -m {mode} --encoding {code_page} -o out -q {name}")
+            show(f"lettrova {mode} {code_page}, {label}", ours)
+            print(f"  ratio to cat  {ours / cat:5.2f}   (target <= {target:.2f})")
+    if not two_byte:
+        ours = median_seconds(f"{cli} -m proper --encoding {code_page} -o out -q {name}")
+        show(f"lettrova proper {code_page}", ours)
+        print(f"  ratio to cat  {ours / cat:5.2f}")
     os.remove(os.path.join(work, name))
 print()
 if os.environ.get("ENGINE_BENCH_SECTIONS") == "legacy":

@@ -224,8 +224,13 @@ std::shared_ptr<const CodePage> CodePage::Build(const QByteArray &name, CasingLa
                 page->m_pairUpper[index] = upper >= 0 ? std::uint32_t(upper) : kPairKeep;
                 page->m_pairLower[index] = lower >= 0 ? std::uint32_t(lower) : kPairKeep;
             }
-            if (page->m_pairUpper[index] != kPairKeep || page->m_pairLower[index] != kPairKeep) {
+            if (page->m_pairUpper[index] != kPairKeep) {
                 page->m_changingLead[index >> 8] = true;
+                page->m_changingTrailUpper[index & 0xFF] = true;
+            }
+            if (page->m_pairLower[index] != kPairKeep) {
+                page->m_changingLead[index >> 8] = true;
+                page->m_changingTrailLower[index & 0xFF] = true;
             }
         }
     }

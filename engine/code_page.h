@@ -61,6 +61,10 @@ public:
     // True for a lead byte that starts some character which changes (or is longer than two
     // bytes): the characters of any other lead byte stay as they are.
     const bool *changingLeads() const { return m_changingLead; }
+    // True for a byte that trails some character of two bytes which changes (or is longer than
+    // two bytes) in upper case, or in lower case: any other pair stays as it is.
+    const bool *changingTrailsUpper() const { return m_changingTrailUpper; }
+    const bool *changingTrailsLower() const { return m_changingTrailLower; }
     const std::uint32_t *pairUpperTable() const { return m_pairUpper.data(); }
     const std::uint32_t *pairLowerTable() const { return m_pairLower.data(); }
     std::uint32_t pairUpper(std::uint8_t lead, std::uint8_t trail) const {
@@ -80,6 +84,8 @@ private:
     ByteKind m_kind[256] = {};
     bool m_trail[256] = {};
     bool m_changingLead[256] = {};
+    bool m_changingTrailUpper[256] = {};
+    bool m_changingTrailLower[256] = {};
     std::int32_t m_code[256] = {};
     std::uint8_t m_upper[256] = {};
     std::uint8_t m_lower[256] = {};

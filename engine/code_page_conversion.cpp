@@ -96,11 +96,15 @@ void ApplyByteTable(const std::uint8_t *table, std::uint8_t *data, qsizetype siz
 }
 
 LegacyConverter::LegacyConverter(const CodePage &page, CaseMode mode, bool upperFirst,
-                                 const ByteSink &sink)
+                                 const ByteSink &sink, LegacyWalk walk)
     : m_page(page), m_mode(mode == CaseMode::Sentence ? CaseMode::Lower : mode),
       m_upperNext(upperFirst), m_sink(sink) {
     if (m_page.hasLeadBytes()) {
         m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize + kBufferSlack);
+        if (walk == LegacyWalk::Blocks) {
+            m_blocksWalk = code_page_blocks::BlocksWalkInUse();
+            m_blockTables = code_page_blocks::MakeBlockTables(m_page, m_mode);
+        }
     }
 }
 
@@ -201,6 +205,7 @@ qsizetype LegacyConverter::walk(const std::uint8_t *data, qsizetype size, bool a
     bool upperNext = m_upperNext;
     const std::uint8_t *p = data;
     const std::uint8_t *end = data + size;
+    qsizetype blocksFrom = 0; // where blocks may be tried again, from `data`
     while (p < end) {
         if (m_buffered >= kBufferSize) {
             flush();
@@ -211,6 +216,17 @@ qsizetype LegacyConverter::walk(const std::uint8_t *data, qsizetype size, bool a
         const std::uint8_t *stop = p + qMin<qsizetype>(end - p, kBufferSize - m_buffered);
         bool slow = false; // a character the tables do not cover, or one the end cuts
         while (p < stop) {
+            if (m_blocksWalk && p - data >= blocksFrom &&
+                stop - p >= code_page_blocks::kBlockReach && (proper || upperNext == upperMode)) {
+                const qsizetype converted =
+                    m_blocksWalk(m_blockTables, p, stop - p, out, upperNext);
+                p += converted;
+                out += converted;
+                // Blocks stop before a pair of another length: they start again after it, or
+                // further on where they converted nothing.
+                blocksFrom = p - data + (converted > 0 ? 1 : 64);
+                continue;
+            }
             const std::uint8_t byte = *p;
             if (kinds[byte] != CodePage::Lead) {
                 *out++ = static_cast<char>((upperNext ? upper : lower)[byte]);

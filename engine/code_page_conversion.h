@@ -2,6 +2,7 @@
 
 #include "engine/case_modes.h"
 #include "engine/code_page.h"
+#include "engine/code_page_blocks.h"
 #include "engine/content_conversion.h"
 
 #include <QByteArray>
@@ -10,16 +11,21 @@
 
 namespace lettrova {
 
+// How text of a code page with lead bytes is walked: blocks of 64 bytes wherever they fit (a
+// character at a time elsewhere), or only a character at a time, which tests compare them with.
+enum class LegacyWalk { Blocks, Characters };
+
 // Converts legacy text of a code page, handed over in pieces of any length, and passes the
 // result on to a sink in order. Single-byte code pages convert in place through a byte table
-// (in vector registers where the processor has them); code pages with lead bytes walk a
-// character at a time, changing whole characters only: a trail byte never changes on its
-// own, a character cut by a piece's end waits for the next piece, and bytes the code page
-// does not define stay as they are. `mode` walks as the case modes do; for sentence case
-// pass Lower with `upperFirst`.
+// (in vector registers where the processor has them); code pages with lead bytes walk blocks
+// of 64 bytes and a character at a time, changing whole characters only: a trail byte never
+// changes on its own, a character cut by a piece's end waits for the next piece, and bytes the
+// code page does not define stay as they are. `mode` walks as the case modes do; for sentence
+// case pass Lower with `upperFirst`.
 class LegacyConverter {
 public:
-    LegacyConverter(const CodePage &page, CaseMode mode, bool upperFirst, const ByteSink &sink);
+    LegacyConverter(const CodePage &page, CaseMode mode, bool upperFirst, const ByteSink &sink,
+                    LegacyWalk walk = LegacyWalk::Blocks);
     ~LegacyConverter();
     LegacyConverter(const LegacyConverter &) = delete;
     LegacyConverter &operator=(const LegacyConverter &) = delete;
@@ -39,6 +45,8 @@ private:
     CaseMode m_mode;
     bool m_upperNext;
     const ByteSink &m_sink;
+    code_page_blocks::BlocksWalk m_blocksWalk = nullptr; // null: a character at a time
+    code_page_blocks::BlockTables m_blockTables{};
     std::unique_ptr<CharCodec> m_codec; // for characters longer than two bytes
     std::unique_ptr<char[]> m_buffer;   // converted characters of a code page with lead bytes
     qsizetype m_buffered = 0;

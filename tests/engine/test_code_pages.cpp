@@ -1,9 +1,12 @@
 #include "engine/case_modes.h"
 #include "engine/code_page.h"
+#include "engine/code_page_conversion.h"
 #include "engine/content_conversion.h"
 #include "engine/kernels/kernel_table.h"
 #include "engine/locale_defaults.h"
 
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <iconv.h>
@@ -56,6 +59,66 @@ const char *const kSingleByteCodePages[] = {
     "CP1256",     "CP1257",     "CP1258",      "CP874",       "KOI8-R",      "KOI8-U",
     "CP866",      "CP437",      "CP850",       "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-5",
     "ISO-8859-7", "ISO-8859-9", "ISO-8859-13", "ISO-8859-15", "ISO-8859-16", "MACINTOSH"};
+
+// Random text of a code page with lead bytes: ASCII letters and separators, pairs of any lead
+// (mostly leads of pairs that change) with any byte that may trail, lone lead bytes and other
+// bytes above 7F, in runs long enough to fill blocks with pairs.
+QByteArray RandomLeadText(const CodePage &page, QRandomGenerator &random, qsizetype size) {
+    QByteArray leads, changingLeads, trails;
+    for (int byte = 0x80; byte < 256; ++byte) {
+        if (page.kind(std::uint8_t(byte)) == CodePage::Lead) {
+            leads.append(char(byte));
+            if (page.changingLeads()[byte]) {
+                changingLeads.append(char(byte));
+            }
+        }
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        if (page.isTrail(std::uint8_t(byte))) {
+            trails.append(char(byte));
+        }
+    }
+    auto pick = [&](const QByteArray &from) { return from[random.bounded(int(from.size()))]; };
+    const QByteArray ascii("aAzZiIqQ 09.,\t\n\r");
+    QByteArray text;
+    while (text.size() < size) {
+        const int kind = random.bounded(10);
+        const int run = 1 + random.bounded(40);
+        for (int i = 0; i < run; ++i) {
+            if (kind < 3) {
+                text.append(pick(ascii));
+            } else if (kind < 8) {
+                text.append(pick(kind < 6 && !changingLeads.isEmpty() ? changingLeads : leads));
+                text.append(pick(trails));
+            } else if (kind == 8) {
+                text.append(pick(leads)); // alone, or with whatever follows
+            } else {
+                text.append(char(0x80 + random.bounded(0x80)));
+            }
+        }
+    }
+    return text;
+}
+
+// The converter over `input` cut into the pieces that `cuts` gives (each piece's length).
+QByteArray ConvertLegacy(const CodePage &page, CaseMode mode, const QByteArray &input,
+                         const QList<qsizetype> &cuts, LegacyWalk walk) {
+    QByteArray output;
+    const ByteSink sink = [&output](const char *data, qsizetype size) {
+        output.append(data, size);
+    };
+    LegacyConverter converter(page, mode, mode != CaseMode::Lower, sink, walk);
+    qsizetype at = 0;
+    for (const qsizetype cut : cuts) {
+        QByteArray piece = input.mid(at, cut);
+        converter.convert(piece.data(), piece.size());
+        at += piece.size();
+    }
+    QByteArray rest = input.mid(at);
+    converter.convert(rest.data(), rest.size());
+    converter.finish();
+    return output;
+}
 
 } // namespace
 
@@ -300,6 +363,44 @@ private slots:
         QVERIFY(SetTextLanguage(encoding, "C"));
         for (const qsizetype piece : {qsizetype(1), qsizetype(2), kReadPiece}) {
             QCOMPARE(ConvertFileBytes(input, CaseMode(mode), piece), output + kCrLf);
+        }
+    }
+
+    // The block walk against the walk a character at a time, on random text in random pieces
+    // (cut anywhere, in the middle of characters too), in every mode and on every tier.
+    void blockWalkMatchesCharacterWalk_data() {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<int>("language");
+        for (const char *encoding :
+             {"CP932", "CP936", "CP949", "CP950", "GB18030", "EUC-JP", "BIG5-HKSCS"}) {
+            QTest::newRow(encoding) << QByteArray(encoding) << int(CasingLanguage::Neutral);
+        }
+        QTest::newRow("CP932, Turkish") << QByteArray("CP932") << int(CasingLanguage::Turkish);
+    }
+    void blockWalkMatchesCharacterWalk() {
+        QFETCH(QByteArray, encoding);
+        QFETCH(int, language);
+        const auto page = CodePage::Find(encoding, CasingLanguage(language));
+        QVERIFY(page && page->hasLeadBytes());
+        QRandomGenerator random(42);
+        const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
+        for (int round = 0; round < 3; ++round) {
+            const QByteArray input = RandomLeadText(*page, random, 24 * 1024);
+            QList<qsizetype> cuts;
+            for (qsizetype at = 0; at < input.size(); at += cuts.back()) {
+                cuts.append(1 + random.bounded(round == 0 ? 8 : 700));
+            }
+            for (const CaseMode mode :
+                 {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
+                const QByteArray expected =
+                    ConvertLegacy(*page, mode, input, {}, LegacyWalk::Characters);
+                for (const KernelTier tier :
+                     {KernelTier::Avx512, KernelTier::Avx2, KernelTier::Scalar}) {
+                    LimitKernelTier(tier);
+                    QCOMPARE(ConvertLegacy(*page, mode, input, cuts, LegacyWalk::Blocks), expected);
+                    QCOMPARE(ConvertLegacy(*page, mode, input, {}, LegacyWalk::Blocks), expected);
+                }
+            }
         }
     }
 

@@ -1,7 +1,9 @@
 // Legacy text in code pages of one and two bytes: the result must not depend on where the
 // pieces read end, a second run in upper or lower case keeping the format must change nothing,
-// and a keep-format run of a single-byte code page keeps the length.
+// a keep-format run of a single-byte code page keeps the length, and the block walk of a
+// code page with lead bytes gives what the walk a character at a time gives.
 #include "engine/case_modes.h"
+#include "engine/code_page_conversion.h"
 #include "engine/content_conversion.h"
 #include "engine/locale_defaults.h"
 #include "engine/text_encoding.h"
@@ -11,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 using namespace lettrova;
 
@@ -29,6 +32,22 @@ constexpr Choice kChoices[] = {
     {"CP1258", "C", true},  {"CP932", "tr_TR", false}, {"ISO-8859-7", "C", true},
     {"CP874", "C", true}};
 
+// The converter of `page` over `file` in pieces of `piece` bytes.
+QByteArray ConvertLegacy(const CodePage &page, CaseMode mode, const QByteArray &file,
+                         qsizetype piece, LegacyWalk walk) {
+    QByteArray output;
+    const ByteSink sink = [&output](const char *data, qsizetype size) {
+        output.append(data, size);
+    };
+    LegacyConverter converter(page, mode, mode != CaseMode::Lower, sink, walk);
+    for (qsizetype at = 0; at < file.size(); at += piece) {
+        QByteArray part = file.mid(at, piece);
+        converter.convert(part.data(), part.size());
+    }
+    converter.finish();
+    return output;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -42,6 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                           static_cast<qsizetype>(size - 2));
     if (!SetTextLanguage(choice.encoding, choice.locale)) {
         std::abort(); // every code page of the list is usable
+    }
+    if (!choice.singleByte) {
+        const auto page = CodePage::Find(choice.encoding, std::strcmp(choice.locale, "tr_TR") == 0
+                                                              ? CasingLanguage::Turkish
+                                                              : CasingLanguage::Neutral);
+        if (!page) {
+            std::abort();
+        }
+        // Blocks take 64 bytes and the one after: pieces long enough for some.
+        const QByteArray expected =
+            ConvertLegacy(*page, mode, file, file.size() + 1, LegacyWalk::Characters);
+        if (ConvertLegacy(*page, mode, file, file.size() + 1, LegacyWalk::Blocks) != expected ||
+            ConvertLegacy(*page, mode, file, 5 * piece, LegacyWalk::Blocks) != expected) {
+            std::abort();
+        }
     }
     const TextOptions keep{.keepFormat = true};
     const QByteArray output = ConvertFileBytes(file, mode, kReadPiece, keep);
