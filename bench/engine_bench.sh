@@ -58,6 +58,17 @@ def median_seconds(command):
         times.append(time.perf_counter() - start)
     return statistics.median(times)
 
+def paired_medians(ours_command, peer_command):
+    """Runs the two in turn, so that both meet the same moments of a busy machine."""
+    ours, peer = [], []
+    for _ in range(runs):
+        for command, times in ((peer_command, peer), (ours_command, ours)):
+            fresh_output()
+            start = time.perf_counter()
+            subprocess.run(["bash", "-c", command], check=True, cwd=work)
+            times.append(time.perf_counter() - start)
+    return statistics.median(ours), statistics.median(peer)
+
 def peak_rss_kib(command):
     fresh_output()
     report = os.path.join(work, "time.txt")
@@ -85,22 +96,23 @@ legacy = [
      ["中文", "汉字", "北京", "ＡＢＣ", "ｄｅｆ", "αβγ", "ΩΣ", "жизнь", "Beijing", "你好"]),
 ]
 tiers = ((None, "widest vectors"), ("avx2", "AVX2 only"), ("none", "no vectors"))
-print("256 MiB legacy text (ratios to cat; targets: AVX-512, AVX2, no vectors)")
+print("256 MiB legacy text (ratios to cat run in turn with each; targets: AVX-512, AVX2, no")
+print("vectors)")
 for name, code_page, codec, two_byte, targets, words in legacy:
     make_file(name, words, codec)
-    cat = median_seconds(f"cat {name} > out/g")
-    show(f"cat f > g ({code_page})", cat)
+    cat_command = f"cat {name} > out/g"
     for mode in ("upper", "lower", "proper", "sentence") if two_byte else ("upper",):
         for (vectors, label), target in zip(tiers, targets):
             prefix = f"LETTROVA_VECTORS={vectors} " if vectors else ""
-            ours = median_seconds(
-                f"{prefix}{cli} -m {mode} --encoding {code_page} -o out -q {name}")
+            ours, cat = paired_medians(
+                f"{prefix}{cli} -m {mode} --encoding {code_page} -o out -q {name}", cat_command)
             show(f"lettrova {mode} {code_page}, {label}", ours)
-            print(f"  ratio to cat  {ours / cat:5.2f}   (target <= {target:.2f})")
+            print(f"  ratio to cat  {ours / cat:5.2f}   (target <= {target:.2f}; cat {cat * 1000:.1f} ms)")
     if not two_byte:
-        ours = median_seconds(f"{cli} -m proper --encoding {code_page} -o out -q {name}")
+        ours, cat = paired_medians(f"{cli} -m proper --encoding {code_page} -o out -q {name}",
+                                   cat_command)
         show(f"lettrova proper {code_page}", ours)
-        print(f"  ratio to cat  {ours / cat:5.2f}")
+        print(f"  ratio to cat  {ours / cat:5.2f}   (cat {cat * 1000:.1f} ms)")
     os.remove(os.path.join(work, name))
 print()
 if os.environ.get("ENGINE_BENCH_SECTIONS") == "legacy":

@@ -5,7 +5,8 @@
 # Prints, per shape, mode and tier, the median wall time of RUNS runs (at least 5) of
 # lettrova-cli on a 48 MiB file written to a new output, and its ratio to the median of
 # `cat f > g` on the same file, run in turn with it, and the same ratio of processor time. Rows: AVX-512 (the widest tier the processor has),
-# LETTROVA_VECTORS=avx2 and LETTROVA_VECTORS=none. Inputs go below $TMPDIR (default /tmp).
+# LETTROVA_VECTORS=avx2 and LETTROVA_VECTORS=none. Then the widest tier on files of 1, 4 and
+# 16 MiB, where starting the program weighs more. Inputs go below $TMPDIR (default /tmp).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -123,6 +124,28 @@ for label, name in shapes:
                          f"({ours[1] / max(cat[1], 1e-3):4.1f}x)")
         cat = statistics.median(cats)
         print(f"{label:<32} {tier:<11} {cat * 1000:7.1f} " + " ".join(cells), flush=True)
+# Smaller files: the same ratio from 1 MiB up, where starting the program weighs more.
+print("\nsmaller files, widest tier: median of at least 9 runs, ratio to cat")
+small_runs = max(runs, 9)
+for label, name in (("English prose (ASCII)", "english.txt"), ("all of these mixed", "mixed.txt")):
+    with open(os.path.join(work, name), "rb") as f:
+        data = f.read()
+    cells = []
+    for mib in (1, 4, 16):
+        part = data[:mib * 1024 * 1024]
+        part = part[:part.rindex(b"\n") + 1]  # whole characters only
+        small = f"{mib}-{name}"
+        with open(os.path.join(work, small), "wb") as f:
+            f.write(part)
+        for mode in ("upper", "proper"):
+            cat, ours = [], []
+            for _ in range(small_runs):
+                cat.append(seconds(["bash", "-c", f"cat {small} > out/g"])[0])
+                ours.append(seconds([converter, "-m", mode, "-o", "out", "-q", small])[0])
+            c, o = statistics.median(cat), statistics.median(ours)
+            cells.append(f"{mib:2} MiB {mode:<6} {o * 1000:6.1f} ms {o / c:4.2f}x")
+    print(f"  {label:<24} " + " | ".join(cells[0::2]))
+    print(f"  {'':<24} " + " | ".join(cells[1::2]))
 # Peak memory stays flat: the same for a file twelve times larger.
 print("\npeak memory (maximum resident set) of one run in proper case")
 for label, name in (("all of these mixed", "mixed.txt"), ("UTF-16LE", "utf16.txt")):
