@@ -124,10 +124,7 @@ qsizetype WalkBlocksScalarAs(const BlockTables &t, const std::uint8_t *in, qsize
                                   kFlipBytes[plan.flip >> (8 * word) & 0xFF];
             qToLittleEndian<quint64>(bytes, out + done + 8 * word);
         }
-        out[done + 64] = static_cast<char>(block[64]);
-        const qsizetype converted = FinishBlock(t, block, out + done, plan, upperNext);
-        done += converted;
-        if (converted < 64) {
+        if (!FinishBlockAt(t, block, out, done, plan, upperNext)) {
             break;
         }
     }

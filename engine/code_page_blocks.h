@@ -122,11 +122,12 @@ inline BlockPlan PlanBlock(const BlockMasks &m, CaseMode walk, bool upperNext) {
     return plan;
 }
 
-// After the block's bytes are in `out` with their flips: looks up the other bytes and the
-// candidate pairs. Returns the bytes converted: the whole block, or the bytes before a pair
-// whose result has another length.
+// After the block's bytes are in `out` with their flips: copies the byte after the block,
+// looks up the other bytes and the candidate pairs. Returns the bytes converted: the whole
+// block, or the bytes before a pair whose result has another length.
 inline qsizetype FinishBlock(const BlockTables &t, const std::uint8_t *in, char *out,
                              const BlockPlan &plan, bool &upperNext) {
+    out[64] = static_cast<char>(in[64]);
     qsizetype done = plan.whole;
     // Locals: the writes through `out` could alias the tables' members.
     const std::uint32_t *const pairUpper = t.pairUpper;
@@ -158,6 +159,15 @@ inline qsizetype FinishBlock(const BlockTables &t, const std::uint8_t *in, char 
     }
     upperNext = done < 64 ? (plan.upperAt >> done & 1) != 0 : plan.upperAfter;
     return done;
+}
+
+// FinishBlock for the block at `out + done`; moves `done` on, and says whether the walk goes on
+// (the whole block was converted).
+inline bool FinishBlockAt(const BlockTables &t, const std::uint8_t *block, char *out,
+                          qsizetype &done, const BlockPlan &plan, bool &upperNext) {
+    const qsizetype converted = FinishBlock(t, block, out + done, plan, upperNext);
+    done += converted;
+    return converted >= 64;
 }
 
 } // namespace lettrova::code_page_blocks

@@ -64,10 +64,7 @@ LETTROVA_AVX512 qsizetype WalkBlocksAvx512(const BlockTables &t, const std::uint
         const BlockPlan plan = PlanBlock(m, t.walk, upperNext);
         _mm512_storeu_si512(out + done,
                             _mm512_xor_si512(bytes, _mm512_maskz_mov_epi8(plan.flip, flip)));
-        out[done + 64] = static_cast<char>(block[64]);
-        const qsizetype converted = FinishBlock(t, block, out + done, plan, upperNext);
-        done += converted;
-        if (converted < 64) {
+        if (!FinishBlockAt(t, block, out, done, plan, upperNext)) {
             break;
         }
     }
@@ -133,10 +130,7 @@ LETTROVA_AVX2 qsizetype WalkBlocksAvx2(const BlockTables &t, const std::uint8_t 
                             _mm256_xor_si256(bytesLow, FlipBytes(std::uint32_t(plan.flip))));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + done + 32),
                             _mm256_xor_si256(bytesHigh, FlipBytes(std::uint32_t(plan.flip >> 32))));
-        out[done + 64] = static_cast<char>(block[64]);
-        const qsizetype converted = FinishBlock(t, block, out + done, plan, upperNext);
-        done += converted;
-        if (converted < 64) {
+        if (!FinishBlockAt(t, block, out, done, plan, upperNext)) {
             break;
         }
     }
