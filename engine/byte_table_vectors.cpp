@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "engine/table_rows_avx2.h"
+
 #include <immintrin.h>
 
 namespace lettrova::byte_table {
@@ -70,43 +72,6 @@ LETTROVA_AVX512 qsizetype ApplyProperAvx512(const std::uint8_t *upper, const std
 
 namespace {
 
-// A byte table as shuffles of 16 entries, one per value of the byte's high half whose entries
-// change any byte: a case table leaves most rows (digits, punctuation, most symbols) as they are.
-struct Avx2Rows {
-    __m256i rows[16];
-    __m256i highs[16];
-    int count = 0;
-
-    LETTROVA_AVX2 explicit Avx2Rows(const std::uint8_t *table, int firstRow = 0) {
-        for (int row = firstRow; row < 16; ++row) {
-            bool identity = true;
-            for (int low = 0; low < 16; ++low) {
-                identity = identity && table[16 * row + low] == 16 * row + low;
-            }
-            if (!identity) {
-                rows[count] = _mm256_broadcastsi128_si256(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * row)));
-                highs[count] = _mm256_set1_epi8(char(row));
-                ++count;
-            }
-        }
-    }
-
-    // `low` and `high` are the bytes' halves.
-    LETTROVA_AVX2 __m256i apply(__m256i bytes, __m256i low, __m256i high) const {
-        return applyOver(low, high, bytes);
-    }
-
-    // The same, over `result` instead of the bytes where no row changes them.
-    LETTROVA_AVX2 __m256i applyOver(__m256i low, __m256i high, __m256i result) const {
-        for (int i = 0; i < count; ++i) {
-            result = _mm256_blendv_epi8(result, _mm256_shuffle_epi8(rows[i], low),
-                                        _mm256_cmpeq_epi8(high, highs[i]));
-        }
-        return result;
-    }
-};
-
 // Whether the ASCII halves of the tables are the plain ASCII case mapping (under Turkish rules
 // they are not: i and I map to letters above 7F).
 bool PlainAsciiCase(const std::uint8_t *upper, const std::uint8_t *lower) {
@@ -124,7 +89,7 @@ bool PlainAsciiCase(const std::uint8_t *upper, const std::uint8_t *lower) {
 } // namespace
 
 LETTROVA_AVX2 qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data, qsizetype size) {
-    const Avx2Rows rows(table);
+    const Avx2TableRows rows(table, Avx2TableRows::Default::Identity);
     const __m256i lowMask = _mm256_set1_epi8(0x0F);
     qsizetype done = 0;
     for (; size - done >= 32; done += 32) {
@@ -132,7 +97,7 @@ LETTROVA_AVX2 qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data,
         const __m256i bytes = _mm256_loadu_si256(at);
         const __m256i low = _mm256_and_si256(bytes, lowMask);
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowMask);
-        _mm256_storeu_si256(at, rows.apply(bytes, low, high));
+        _mm256_storeu_si256(at, rows.applyOver(low, high, bytes));
     }
     return done;
 }
@@ -143,8 +108,8 @@ LETTROVA_AVX2 qsizetype ApplyProperAvx2(const std::uint8_t *upper, const std::ui
     // With plain ASCII case, ASCII letters flip their 20 bit by arithmetic and the rows cover
     // only the bytes above 7F, which a block of ASCII skips.
     const bool plainAscii = PlainAsciiCase(upper, lower);
-    const Avx2Rows upperRows(upper, plainAscii ? 8 : 0);
-    const Avx2Rows lowerRows(lower, plainAscii ? 8 : 0);
+    const Avx2TableRows upperRows(upper, Avx2TableRows::Default::Identity, plainAscii ? 8 : 0);
+    const Avx2TableRows lowerRows(lower, Avx2TableRows::Default::Identity, plainAscii ? 8 : 0);
     const __m256i lowMask = _mm256_set1_epi8(0x0F);
     // The byte before the first: a separator exactly when the first takes upper case.
     __m256i previous = _mm256_set1_epi8(upperNext ? ' ' : 'a');

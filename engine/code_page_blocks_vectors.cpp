@@ -2,6 +2,8 @@
 #include "engine/code_page_blocks.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "engine/table_rows_avx2.h"
+
 #include <immintrin.h>
 
 namespace lettrova::code_page_blocks {
@@ -73,54 +75,27 @@ LETTROVA_AVX512 qsizetype WalkBlocksAvx512(const BlockTables &t, const std::uint
 
 namespace {
 
-// The class table as shuffles of 16 entries, one per value of the byte's high half that has a
-// class: a byte takes the entry of its low half in the row of its high half.
-struct Avx2ClassRows {
-    __m256i rows[16];
-    __m256i highs[16];
-    int count = 0;
-
-    LETTROVA_AVX2 explicit Avx2ClassRows(const std::uint8_t *classes) {
-        for (int row = 0; row < 16; ++row) {
-            bool empty = true;
-            for (int low = 0; low < 16; ++low) {
-                empty = empty && classes[16 * row + low] == 0;
-            }
-            if (!empty) {
-                rows[count] = _mm256_broadcastsi128_si256(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(classes + 16 * row)));
-                highs[count] = _mm256_set1_epi8(char(row));
-                ++count;
-            }
-        }
-    }
-
-    LETTROVA_AVX2 __m256i classify(__m256i bytes) const {
-        const __m256i lowMask = _mm256_set1_epi8(0x0F);
-        const __m256i low = _mm256_and_si256(bytes, lowMask);
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowMask);
-        __m256i result = _mm256_setzero_si256();
-        for (int i = 0; i < count; ++i) {
-            result = _mm256_or_si256(result, _mm256_and_si256(_mm256_cmpeq_epi8(high, highs[i]),
-                                                              _mm256_shuffle_epi8(rows[i], low)));
-        }
-        return result;
-    }
-};
+// The class of each byte: its entry in the rows of the class table.
+LETTROVA_AVX2 __m256i Classify(const Avx2TableRows &rows, __m256i bytes) {
+    const __m256i lowMask = _mm256_set1_epi8(0x0F);
+    const __m256i low = _mm256_and_si256(bytes, lowMask);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowMask);
+    return rows.applyOver(low, high, _mm256_setzero_si256());
+}
 
 } // namespace
 
 // The classes by a shuffle per row of the class table, their bits taken out 32 bytes at a time.
 LETTROVA_AVX2 qsizetype WalkBlocksAvx2(const BlockTables &t, const std::uint8_t *in, qsizetype size,
                                        char *out, bool &upperNext) {
-    const Avx2ClassRows rows(t.classes);
+    const Avx2TableRows rows(t.classes, Avx2TableRows::Default::Zero);
     qsizetype done = 0;
     while (size - done >= kBlockReach) {
         const std::uint8_t *block = in + done;
         const __m256i bytesLow = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block));
         const __m256i bytesHigh = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32));
-        const __m256i low = rows.classify(bytesLow);
-        const __m256i high = rows.classify(bytesHigh);
+        const __m256i low = Classify(rows, bytesLow);
+        const __m256i high = Classify(rows, bytesHigh);
         BlockMasks m{Bits64(low, high, 7), Bits64(low, high, 6), Bits64(low, high, 5),
                      Bits64(low, high, 4), Bits64(low, high, 3), Bits64(low, high, 2),
                      Bits64(low, high, 1), Bits64(low, high, 0)};
