@@ -231,12 +231,16 @@ void AtomicWriter::writeAll(const char *data, qint64 size) {
         size -= written;
         m_written += written;
     }
+    m_length = qMax(m_length, m_written);
 }
 
+// A rewind only moves back; what is left beyond the end is cut at commit. Truncating the file
+// to nothing here would make ext4 write the whole output out when it is closed (its guard for
+// files rewritten after a truncation), which cost a large output its write-out in close().
 void AtomicWriter::rewind(qint64 size) {
     Q_ASSERT(!m_inPlace);
     flushBuffer();
-    if (ftruncate(m_fd, size) != 0 || lseek(m_fd, size, SEEK_SET) < 0) {
+    if (lseek(m_fd, size, SEEK_SET) < 0) {
         fail(errno);
     }
     m_written = size;
@@ -248,6 +252,9 @@ void AtomicWriter::commit() {
         return;
     }
     flushBuffer();
+    if (m_length > m_written && ftruncate(m_fd, m_written) != 0) {
+        fail(errno); // the end of a text written before a rewind
+    }
     if (m_replacing) {
         commitReplacing();
         return;

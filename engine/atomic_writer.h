@@ -67,7 +67,8 @@ private:
     static constexpr qint64 kBufferSize = 64 * 1024;
     std::unique_ptr<char[]> m_buffer;
     qint64 m_buffered = 0;
-    qint64 m_written = 0;        // bytes in the temporary file
+    qint64 m_written = 0;        // bytes of output in the temporary file
+    qint64 m_length = 0;         // the temporary file's length: more after a rewind
     QByteArray m_inPlaceContent; // the whole new content of an in-place target
 };
 

@@ -93,6 +93,11 @@ private slots:
             << utf8Run + "\xE9" << utf8Run.toUpper() + "\xC9";
         QTest::newRow("utf-8 cut by the end of the file")
             << utf8Run + "\xC3" << utf8Run.toUpper() + "\xC3";
+        // U+0250 grows by a byte in upper case as UTF-8; read as Windows-1252 again, the text is
+        // shorter than what was written before: the rest must not stay at the end.
+        const QByteArray growingRun = QByteArray("\xC9\x90").repeated(150000);
+        QTest::newRow("utf-8 that grew, then a windows-1252 byte")
+            << growingRun + "\xE9" << growingRun + "\xC9";
     }
     void largeFiles() {
         QFETCH(QByteArray, tail);
