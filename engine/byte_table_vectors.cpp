@@ -1,4 +1,5 @@
-// Applies a 256-entry byte table with vector shuffles, for single-byte code pages.
+// Applies a 256-entry byte table with vector shuffles, for single-byte code pages: from `in` to
+// `out`, which may be `in` itself.
 #include <QtGlobal>
 
 #include <cstdint>
@@ -14,19 +15,19 @@ namespace lettrova::byte_table {
 #define LETTROVA_AVX2 __attribute__((target("avx2")))
 
 // Two permutes of 128 entries each, picked by the byte's top bit.
-LETTROVA_AVX512 qsizetype ApplyAvx512(const std::uint8_t *table, std::uint8_t *data,
-                                      qsizetype size) {
+LETTROVA_AVX512 qsizetype ApplyAvx512(const std::uint8_t *table, const std::uint8_t *in,
+                                      std::uint8_t *out, qsizetype size) {
     const __m512i t0 = _mm512_loadu_si512(table);
     const __m512i t1 = _mm512_loadu_si512(table + 64);
     const __m512i t2 = _mm512_loadu_si512(table + 128);
     const __m512i t3 = _mm512_loadu_si512(table + 192);
     qsizetype done = 0;
     for (; size - done >= 64; done += 64) {
-        const __m512i bytes = _mm512_loadu_si512(data + done);
+        const __m512i bytes = _mm512_loadu_si512(in + done);
         const __m512i low = _mm512_permutex2var_epi8(t0, bytes, t1);
         const __m512i high = _mm512_permutex2var_epi8(t2, bytes, t3);
         const __mmask64 top = _mm512_movepi8_mask(bytes);
-        _mm512_storeu_si512(data + done, _mm512_mask_blend_epi8(top, low, high));
+        _mm512_storeu_si512(out + done, _mm512_mask_blend_epi8(top, low, high));
     }
     return done;
 }
@@ -34,7 +35,8 @@ LETTROVA_AVX512 qsizetype ApplyAvx512(const std::uint8_t *table, std::uint8_t *d
 // Proper case: the upper or the lower table by whether the byte before is a word separator
 // (NUL, 9 to 13, space; all ASCII, which the tables never change).
 LETTROVA_AVX512 qsizetype ApplyProperAvx512(const std::uint8_t *upper, const std::uint8_t *lower,
-                                            std::uint8_t *data, qsizetype size, bool &upperNext) {
+                                            const std::uint8_t *in, std::uint8_t *out,
+                                            qsizetype size, bool &upperNext) {
     const __m512i u0 = _mm512_loadu_si512(upper), u1 = _mm512_loadu_si512(upper + 64),
                   u2 = _mm512_loadu_si512(upper + 128), u3 = _mm512_loadu_si512(upper + 192);
     const __m512i l0 = _mm512_loadu_si512(lower), l1 = _mm512_loadu_si512(lower + 64),
@@ -48,7 +50,7 @@ LETTROVA_AVX512 qsizetype ApplyProperAvx512(const std::uint8_t *upper, const std
     __m512i previous = _mm512_set1_epi8(upperNext ? ' ' : 'a');
     qsizetype done = 0;
     for (; size - done >= 64; done += 64) {
-        const __m512i bytes = _mm512_loadu_si512(data + done);
+        const __m512i bytes = _mm512_loadu_si512(in + done);
         const __m512i before = _mm512_permutex2var_epi8(previous, shiftIndex, bytes);
         const __mmask64 separator =
             _mm512_cmpeq_epi8_mask(before, _mm512_setzero_si512()) |
@@ -60,11 +62,11 @@ LETTROVA_AVX512 qsizetype ApplyProperAvx512(const std::uint8_t *upper, const std
                                                   _mm512_permutex2var_epi8(u2, bytes, u3));
         const __m512i low = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(l0, bytes, l1),
                                                    _mm512_permutex2var_epi8(l2, bytes, l3));
-        _mm512_storeu_si512(data + done, _mm512_mask_blend_epi8(separator, low, up));
+        _mm512_storeu_si512(out + done, _mm512_mask_blend_epi8(separator, low, up));
         previous = bytes;
     }
     if (done > 0) {
-        const std::uint8_t last = data[done - 1];
+        const std::uint8_t last = in[done - 1];
         upperNext = last == 0 || last == ' ' || (last >= 9 && last <= 13);
     }
     return done;
@@ -88,13 +90,14 @@ bool PlainAsciiCase(const std::uint8_t *upper, const std::uint8_t *lower) {
 
 } // namespace
 
-LETTROVA_AVX2 qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data, qsizetype size) {
+LETTROVA_AVX2 qsizetype ApplyAvx2(const std::uint8_t *table, const std::uint8_t *in,
+                                  std::uint8_t *out, qsizetype size) {
     const Avx2TableRows rows(table, Avx2TableRows::Default::Identity);
     const __m256i lowMask = _mm256_set1_epi8(0x0F);
     qsizetype done = 0;
     for (; size - done >= 32; done += 32) {
-        auto *at = reinterpret_cast<__m256i *>(data + done);
-        const __m256i bytes = _mm256_loadu_si256(at);
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + done));
+        auto *at = reinterpret_cast<__m256i *>(out + done);
         const __m256i low = _mm256_and_si256(bytes, lowMask);
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowMask);
         _mm256_storeu_si256(at, rows.applyOver(low, high, bytes));
@@ -104,7 +107,8 @@ LETTROVA_AVX2 qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data,
 
 // Proper case as on AVX-512: both tables, blended by whether the byte before is a separator.
 LETTROVA_AVX2 qsizetype ApplyProperAvx2(const std::uint8_t *upper, const std::uint8_t *lower,
-                                        std::uint8_t *data, qsizetype size, bool &upperNext) {
+                                        const std::uint8_t *in, std::uint8_t *out, qsizetype size,
+                                        bool &upperNext) {
     // With plain ASCII case, ASCII letters flip their 20 bit by arithmetic and the rows cover
     // only the bytes above 7F, which a block of ASCII skips.
     const bool plainAscii = PlainAsciiCase(upper, lower);
@@ -115,8 +119,8 @@ LETTROVA_AVX2 qsizetype ApplyProperAvx2(const std::uint8_t *upper, const std::ui
     __m256i previous = _mm256_set1_epi8(upperNext ? ' ' : 'a');
     qsizetype done = 0;
     for (; size - done >= 32; done += 32) {
-        auto *at = reinterpret_cast<__m256i *>(data + done);
-        const __m256i bytes = _mm256_loadu_si256(at);
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + done));
+        auto *at = reinterpret_cast<__m256i *>(out + done);
         // Each position takes the byte before it: the last of `previous` moves in first.
         const __m256i before =
             _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(previous, bytes, 0x21), 15);

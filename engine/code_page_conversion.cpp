@@ -8,12 +8,16 @@
 namespace lettrova {
 
 namespace byte_table {
-qsizetype ApplyAvx512(const std::uint8_t *table, std::uint8_t *data, qsizetype size);
-qsizetype ApplyAvx2(const std::uint8_t *table, std::uint8_t *data, qsizetype size);
+qsizetype ApplyAvx512(const std::uint8_t *table, const std::uint8_t *in, std::uint8_t *out,
+                      qsizetype size);
+qsizetype ApplyAvx2(const std::uint8_t *table, const std::uint8_t *in, std::uint8_t *out,
+                    qsizetype size);
 qsizetype ApplyProperAvx512(const std::uint8_t *upper, const std::uint8_t *lower,
-                            std::uint8_t *data, qsizetype size, bool &upperNext);
-qsizetype ApplyProperAvx2(const std::uint8_t *upper, const std::uint8_t *lower, std::uint8_t *data,
-                          qsizetype size, bool &upperNext);
+                            const std::uint8_t *in, std::uint8_t *out, qsizetype size,
+                            bool &upperNext);
+qsizetype ApplyProperAvx2(const std::uint8_t *upper, const std::uint8_t *lower,
+                          const std::uint8_t *in, std::uint8_t *out, qsizetype size,
+                          bool &upperNext);
 } // namespace byte_table
 
 namespace {
@@ -56,8 +60,8 @@ char *PutUtf8(char32_t code, char *out) {
 // side by side, and each byte gives the offset of the table that the byte after it takes (the
 // upper one after a separator; the separators are ASCII, which the tables never change).
 // Returns whether the byte after the last takes upper case.
-bool ApplyProperTables(const std::uint8_t *upper, const std::uint8_t *lower, std::uint8_t *data,
-                       qsizetype size, bool upperNext) {
+bool ApplyProperTables(const std::uint8_t *upper, const std::uint8_t *lower,
+                       const std::uint8_t *in, std::uint8_t *out, qsizetype size, bool upperNext) {
     std::uint8_t tables[512];
     std::memcpy(tables, lower, 256);
     std::memcpy(tables + 256, upper, 256);
@@ -67,38 +71,52 @@ bool ApplyProperTables(const std::uint8_t *upper, const std::uint8_t *lower, std
     }
     unsigned offset = upperNext ? 256 : 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const std::uint8_t byte = data[i];
-        data[i] = tables[offset + byte];
+        const std::uint8_t byte = in[i];
+        out[i] = tables[offset + byte];
         offset = offsetAfter[byte];
     }
     return offset != 0;
 }
 
-} // namespace
-
-void ApplyByteTable(const std::uint8_t *table, std::uint8_t *data, qsizetype size) {
+// Changes every byte to table[byte], with the widest vectors in use.
+void ApplyByteTable(const std::uint8_t *table, const std::uint8_t *in, std::uint8_t *out,
+                    qsizetype size) {
     qsizetype done = 0;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     switch (KernelTierInUse()) {
     case KernelTier::Avx512:
-        done = byte_table::ApplyAvx512(table, data, size);
+        done = byte_table::ApplyAvx512(table, in, out, size);
         break;
     case KernelTier::Avx2:
-        done = byte_table::ApplyAvx2(table, data, size);
+        done = byte_table::ApplyAvx2(table, in, out, size);
         break;
     case KernelTier::Scalar:
         break;
     }
 #endif
     for (qsizetype i = done; i < size; ++i) {
-        data[i] = table[data[i]];
+        out[i] = table[in[i]];
     }
 }
+
+} // namespace
 
 LegacyConverter::LegacyConverter(const CodePage &page, CaseMode mode, bool upperFirst,
                                  const ByteSink &sink, LegacyWalk walk)
     : m_page(page), m_mode(mode == CaseMode::Sentence ? CaseMode::Lower : mode),
-      m_upperNext(upperFirst), m_sink(sink) {
+      m_upperNext(upperFirst), m_sinkRoom(std::make_unique<SinkRoom>(sink)),
+      m_room(*m_sinkRoom) {
+    setUp(walk);
+}
+
+LegacyConverter::LegacyConverter(const CodePage &page, CaseMode mode, bool upperFirst,
+                                 OutputRoom &room, LegacyWalk walk)
+    : m_page(page), m_mode(mode == CaseMode::Sentence ? CaseMode::Lower : mode),
+      m_upperNext(upperFirst), m_room(room) {
+    setUp(walk);
+}
+
+void LegacyConverter::setUp(LegacyWalk walk) {
     if (m_page.hasLeadBytes()) {
         m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize + kBufferSlack);
         if (walk == LegacyWalk::Blocks) {
@@ -110,43 +128,19 @@ LegacyConverter::LegacyConverter(const CodePage &page, CaseMode mode, bool upper
 
 LegacyConverter::~LegacyConverter() = default;
 
-void LegacyConverter::convert(char *data, qsizetype size) {
-    auto *bytes = reinterpret_cast<std::uint8_t *>(data);
+void LegacyConverter::convert(const char *data, qsizetype size) {
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(data);
     if (!m_page.hasLeadBytes()) {
-        const std::uint8_t *upper = m_page.upperBytes();
-        const std::uint8_t *lower = m_page.lowerBytes();
-        qsizetype i = 0;
-        if (m_mode != CaseMode::Proper) {
-            // Upper and lower case change every byte alike; sentence case after its first.
-            if (size > 0 && m_upperNext != (m_mode == CaseMode::Upper)) {
-                bytes[0] = (m_upperNext ? upper : lower)[bytes[0]];
-                i = 1;
-            }
-            ApplyByteTable(m_mode == CaseMode::Upper ? upper : lower, bytes + i, size - i);
-            if (size > 0) {
-                m_upperNext = m_mode == CaseMode::Upper;
-            }
-        } else {
-            bool upperNext = m_upperNext;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-            switch (KernelTierInUse()) {
-            case KernelTier::Avx512:
-                i = byte_table::ApplyProperAvx512(upper, lower, bytes, size, upperNext);
-                break;
-            case KernelTier::Avx2:
-                i = byte_table::ApplyProperAvx2(upper, lower, bytes, size, upperNext);
-                break;
-            case KernelTier::Scalar:
-                break;
-            }
-#endif
-            if (i < size) {
-                m_upperNext = ApplyProperTables(upper, lower, bytes + i, size - i, upperNext);
-            } else {
-                m_upperNext = upperNext;
-            }
+        // Straight into the room, a stretch at a time.
+        while (size > 0) {
+            qsizetype available = 0;
+            char *to = m_room.room(qMin(size, SinkRoom::kSize / 2), available);
+            const qsizetype count = qMin(size, available);
+            convertSingleBytes(bytes, reinterpret_cast<std::uint8_t *>(to), count);
+            m_room.filled(count);
+            bytes += count;
+            size -= count;
         }
-        m_sink(data, size);
         return;
     }
     qsizetype from = 0;
@@ -170,6 +164,44 @@ void LegacyConverter::convert(char *data, qsizetype size) {
     flush();
 }
 
+void LegacyConverter::convertSingleBytes(const std::uint8_t *in, std::uint8_t *out,
+                                         qsizetype size) {
+    const std::uint8_t *upper = m_page.upperBytes();
+    const std::uint8_t *lower = m_page.lowerBytes();
+    qsizetype i = 0;
+    if (m_mode != CaseMode::Proper) {
+        // Upper and lower case change every byte alike; sentence case after its first.
+        if (size > 0 && m_upperNext != (m_mode == CaseMode::Upper)) {
+            out[0] = (m_upperNext ? upper : lower)[in[0]];
+            i = 1;
+        }
+        ApplyByteTable(m_mode == CaseMode::Upper ? upper : lower, in + i, out + i, size - i);
+        if (size > 0) {
+            m_upperNext = m_mode == CaseMode::Upper;
+        }
+    } else {
+        bool upperNext = m_upperNext;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        switch (KernelTierInUse()) {
+        case KernelTier::Avx512:
+            i = byte_table::ApplyProperAvx512(upper, lower, in, out, size, upperNext);
+            break;
+        case KernelTier::Avx2:
+            i = byte_table::ApplyProperAvx2(upper, lower, in, out, size, upperNext);
+            break;
+        case KernelTier::Scalar:
+            break;
+        }
+#endif
+        if (i < size) {
+            m_upperNext =
+                ApplyProperTables(upper, lower, in + i, out + i, size - i, upperNext);
+        } else {
+            m_upperNext = upperNext;
+        }
+    }
+}
+
 void LegacyConverter::finish() {
     if (m_heldSize > 0) {
         walk(m_held, m_heldSize, true);
@@ -178,6 +210,7 @@ void LegacyConverter::finish() {
     if (m_buffer) {
         flush();
     }
+    m_room.flush();
 }
 
 void LegacyConverter::put(const char *data, qsizetype size) {
@@ -187,7 +220,7 @@ void LegacyConverter::put(const char *data, qsizetype size) {
 
 void LegacyConverter::flush() {
     if (m_buffered > 0) {
-        m_sink(m_buffer.get(), m_buffered);
+        CopyInto(m_room, m_buffer.get(), m_buffered);
         m_buffered = 0;
     }
 }

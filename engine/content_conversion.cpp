@@ -36,7 +36,7 @@ namespace {
 constexpr qint64 kWriteBehindFrom = 1024 * 1024;
 
 // Big enough that writes are few, small enough to stay in the processor's cache.
-constexpr qsizetype kOutputChunk = 256 * 1024;
+constexpr qsizetype kOutputChunk = SinkRoom::kSize;
 
 // Converts the ASCII bytes at the start of `data` into `out` and returns how many there were:
 // whole blocks at a time, the rest byte by byte.
@@ -71,46 +71,6 @@ inline char *PutUtf8(char32_t code, char *out) {
         *out++ = static_cast<char>(0x80 | (code & 0x3F));
     }
     return out;
-}
-
-// An OutputRoom of its own: a buffer of kOutputChunk bytes emptied into a sink whenever the
-// room asked for is not left.
-class SinkRoom : public OutputRoom {
-public:
-    explicit SinkRoom(const ByteSink &sink)
-        : m_sink(sink), m_buffer(std::make_unique_for_overwrite<char[]>(kOutputChunk)) {}
-    char *room(qsizetype size, qsizetype &available) override {
-        if (kOutputChunk - m_used < size) {
-            flush();
-        }
-        available = kOutputChunk - m_used;
-        return m_buffer.get() + m_used;
-    }
-    void filled(qsizetype size) override { m_used += size; }
-    void flush() override {
-        if (m_used > 0) {
-            m_sink(m_buffer.get(), m_used);
-            m_used = 0;
-        }
-    }
-
-private:
-    const ByteSink &m_sink;
-    std::unique_ptr<char[]> m_buffer;
-    qsizetype m_used = 0;
-};
-
-// Copies bytes made elsewhere into the room.
-void CopyInto(OutputRoom &room, const char *data, qsizetype size) {
-    while (size > 0) {
-        qsizetype available = 0;
-        char *to = room.room(qMin(size, kOutputChunk / 2), available);
-        const qsizetype count = qMin(size, available);
-        std::memcpy(to, data, static_cast<size_t>(count));
-        room.filled(count);
-        data += count;
-        size -= count;
-    }
 }
 
 // Converts the ASCII bytes at the start of `data` into the room and returns how many there were.
@@ -565,10 +525,7 @@ void ConvertWhileReadingIn(ByteSource &input, OutputRoom &room, const SinkRewind
     room.flush();
     rewind(asciiSize);
     pieces.restart(asciiSize);
-    const ByteSink toRoom = [&room](const char *data, qsizetype size) {
-        CopyInto(room, data, size);
-    };
-    LegacyConverter legacy(*ActiveTextLanguage().codePage, Mode, upperNext, toRoom);
+    LegacyConverter legacy(*ActiveTextLanguage().codePage, Mode, upperNext, room);
     for (;;) {
         char *data = nullptr;
         const qsizetype got = pieces.next(data);

@@ -2,6 +2,7 @@
 
 #include "engine/byte_source.h"
 #include "engine/case_modes.h"
+#include "engine/output_room.h"
 #include "engine/text_encoding.h"
 #include "engine/text_options.h"
 
@@ -11,7 +12,6 @@
 
 namespace lettrova {
 
-class OutputRoom;
 
 // Reads `inputPath`, converts the whole text in `mode` and writes it to `outputPath` followed by
 // CR LF, or as `options` say (see TextOptions). Throws Failure when reading or writing fails;
@@ -19,8 +19,6 @@ class OutputRoom;
 void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputPath,
                  const TextOptions &options = {});
 
-// Receives converted bytes in pieces, in order.
-using ByteSink = std::function<void(const char *data, qsizetype size)>;
 // Cuts what a sink received back to its first `size` bytes; later bytes follow from there.
 using SinkRewind = std::function<void(qint64 size)>;
 

@@ -2,7 +2,13 @@
 
 #include <QtGlobal>
 
+#include <functional>
+#include <memory>
+
 namespace lettrova {
+
+// Receives converted bytes in pieces, in order.
+using ByteSink = std::function<void(const char *data, qsizetype size)>;
 
 // Room in a consumer's own buffers for a producer to write its output into, so that the bytes
 // are never copied again on their way out.
@@ -17,5 +23,25 @@ public:
     // Passes every filled byte on to where the consumer sends it.
     virtual void flush() = 0;
 };
+
+// An OutputRoom of its own for a consumer that takes bytes through a sink: a buffer of
+// kSize bytes emptied into the sink whenever the room asked for is not left.
+class SinkRoom : public OutputRoom {
+public:
+    static constexpr qsizetype kSize = 256 * 1024;
+
+    explicit SinkRoom(const ByteSink &sink);
+    char *room(qsizetype size, qsizetype &available) override;
+    void filled(qsizetype size) override { m_used += size; }
+    void flush() override;
+
+private:
+    const ByteSink &m_sink;
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_used = 0;
+};
+
+// Copies bytes made elsewhere into the room, at most `SinkRoom::kSize / 2` at a time.
+void CopyInto(OutputRoom &room, const char *data, qsizetype size);
 
 } // namespace lettrova

@@ -42,10 +42,10 @@ wait_for_count() { # COUNT: waits up to 60 s (a loaded machine) until that many 
   return 1
 }
 
-"$program" &
+"$program" 2> >(tee "$work/program.err" >&2) &
 pid=$!
 if ! wait_for_count 1; then
-  kill -0 "$pid" 2>/dev/null || { wait "$pid" && status=0 || status=$?; fail "the program ended with status $status before its window showed"; }
+  kill -0 "$pid" 2>/dev/null || { wait "$pid" && status=0 || status=$?; fail "the program ended with status $status before its window showed: $(cat "$work/program.err")"; }
   fail "the window did not show (windows titled Lettrova: $(titled_windows | grep -c .))"
 fi
 window=$(titled_windows)
