@@ -654,9 +654,20 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
         };
         const SinkRewind rewindTemporary = [&](qint64 size) { writer.rewind(size); };
         if ((utf16WhileReading || whileReading) && input.size() >= kWriteBehindFrom) {
-            // Converted straight into the buffers that the writing thread empties.
+            // Converted straight into the buffers that the writing thread empties. Without
+            // vectors, the lanes write two bytes at a time in four places: into a buffer the
+            // writing thread has just read on another core each first write of a line waits for
+            // that core, so they fill a buffer of their own, copied over in whole lines.
             WriteBehind behind(writer);
-            RoomBetweenPieces room(behind);
+            RoomBetweenPieces behindRoom(behind);
+            const ByteSink toBehind = [&](const char *data, qsizetype size) {
+                CopyInto(behindRoom, data, size);
+            };
+            std::optional<SinkRoom> staging;
+            if (KernelTierInUse() == KernelTier::Scalar) {
+                staging.emplace(toBehind);
+            }
+            OutputRoom &room = staging ? static_cast<OutputRoom &>(*staging) : behindRoom;
             if (utf16WhileReading) {
                 ConvertUtf16WhileReading(input, order, mode, room, kReadPiece, true, options);
             } else {

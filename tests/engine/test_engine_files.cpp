@@ -2,9 +2,11 @@
 #include "engine/content_conversion.h"
 #include "engine/file_system.h"
 #include "engine/input_file.h"
+#include "engine/kernels/kernel_table.h"
 #include "engine_test_tools.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -102,12 +104,17 @@ private slots:
     void largeFiles() {
         QFETCH(QByteArray, tail);
         QFETCH(QByteArray, convertedTail);
-        // Above a megabyte, a second thread writes the output.
-        for (const qsizetype headKib : {300, 1536}) {
-            const QByteArray head = QByteArray("abc def\n").repeated(headKib * 1024 / 8);
-            QVERIFY(WriteBytes(path("big.txt"), head + tail));
-            ConvertFile(CaseMode::Upper, path("big.txt"), path("out.txt"));
-            QCOMPARE(ReadFile(path("out.txt")), head.toUpper() + convertedTail + "\r\n");
+        // Above a megabyte, a second thread writes the output: with vectors the converter
+        // writes straight into its buffers, without them through a buffer of its own.
+        const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
+        for (const KernelTier tier : {KernelTier::Avx512, KernelTier::Scalar}) {
+            LimitKernelTier(tier);
+            for (const qsizetype headKib : {300, 1536}) {
+                const QByteArray head = QByteArray("abc def\n").repeated(headKib * 1024 / 8);
+                QVERIFY(WriteBytes(path("big.txt"), head + tail));
+                ConvertFile(CaseMode::Upper, path("big.txt"), path("out.txt"));
+                QCOMPARE(ReadFile(path("out.txt")), head.toUpper() + convertedTail + "\r\n");
+            }
         }
     }
 
