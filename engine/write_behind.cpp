@@ -2,7 +2,6 @@
 
 #include "engine/atomic_writer.h"
 
-#include <cstring>
 #include <system_error>
 
 namespace lettrova {
@@ -28,32 +27,11 @@ WriteBehind::~WriteBehind() {
     m_thread.join();
 }
 
-void WriteBehind::write(const char *data, qsizetype size) {
-    if (m_direct) {
-        m_writer.write(data, size);
-        return;
-    }
-    while (size > 0) {
-        const qsizetype count = qMin(size, kBufferSize - m_filled);
-        std::memcpy(m_storage.get() + m_filling * kBufferSize + m_filled, data,
-                    static_cast<size_t>(count));
-        m_filled += count;
-        data += count;
-        size -= count;
-        if (m_filled == kBufferSize) {
-            handOver();
-        }
-    }
-}
-
 char *WriteBehind::room(qsizetype size, qsizetype &available) {
     Q_ASSERT(size <= kBufferSize);
     if (m_direct) {
-        if (!m_directRoom) {
-            m_directRoom = std::make_unique_for_overwrite<char[]>(kBufferSize);
-        }
-        available = kBufferSize;
-        return m_directRoom.get();
+        available = kBufferSize; // the first buffer, written out at once when filled
+        return m_storage.get();
     }
     if (kBufferSize - m_filled < size) {
         handOver();
@@ -64,7 +42,7 @@ char *WriteBehind::room(qsizetype size, qsizetype &available) {
 
 void WriteBehind::filled(qsizetype size) {
     if (m_direct) {
-        m_writer.write(m_directRoom.get(), size);
+        m_writer.write(m_storage.get(), size);
     } else {
         m_filled += size;
     }

@@ -14,10 +14,10 @@ namespace lettrova {
 
 class AtomicWriter;
 
-// Passes the bytes written to it on to an AtomicWriter from a thread of its own, so that the
-// kernel copies one piece of a large output into the file while the next piece is converted.
-// The writer's failure comes back to the caller at the next write(), room() or drain(). A
-// producer may also convert straight into its buffers, as an OutputRoom.
+// Lends its buffers as an OutputRoom and passes what fills them on to an AtomicWriter from a
+// thread of its own, so that the kernel copies one piece of a large output into the file while
+// the next piece is converted straight into the next buffer. The writer's failure comes back to
+// the caller at the next room() or drain().
 class WriteBehind : public OutputRoom {
 public:
     explicit WriteBehind(AtomicWriter &writer);
@@ -26,7 +26,6 @@ public:
     WriteBehind(const WriteBehind &) = delete;
     WriteBehind &operator=(const WriteBehind &) = delete;
 
-    void write(const char *data, qsizetype size);
     char *room(qsizetype size, qsizetype &available) override; // size: at most kBufferSize
     void filled(qsizetype size) override;
     void flush() override; // hands the filled bytes to the thread, without waiting for it
@@ -48,7 +47,6 @@ private:
     AtomicWriter &m_writer;
     bool m_direct = false;             // no thread: bytes go straight to the writer
     std::unique_ptr<char[]> m_storage; // kBuffers buffers, used in turn
-    std::unique_ptr<char[]> m_directRoom; // the room lent when there is no thread
     qsizetype m_sizes[kBuffers] = {};
     int m_filling = 0;      // the caller's side only
     qsizetype m_filled = 0; // bytes in the buffer being filled

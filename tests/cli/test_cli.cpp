@@ -15,8 +15,6 @@
 
 using namespace lettrova::testing;
 
-namespace {} // namespace
-
 class TestCli : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
