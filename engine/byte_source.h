@@ -9,6 +9,8 @@
 
 namespace lettrova {
 
+class MappedFile;
+
 // Where a conversion that reads as it goes takes its bytes from: a file, or memory in tests.
 class ByteSource {
 public:
@@ -17,6 +19,8 @@ public:
     // Reads up to `size` bytes from the current position; fewer only at the end.
     virtual qsizetype read(char *data, qsizetype size) = 0;
     virtual void seek(qint64 position) = 0;
+    // The bytes mapped into memory, to be read in place, or null where they must be read.
+    virtual MappedFile *mapping() { return nullptr; }
 };
 
 // Bytes in memory, read as a file gives them.

@@ -484,18 +484,14 @@ void ConvertWhileReadingIn(ByteSource &input, OutputRoom &room, const SinkRewind
     bool upperNext = upperFirst;
     qint64 asciiSize = 0; // bytes converted, and written, as ASCII
     std::unique_ptr<Utf8Converter<Mode>> utf8;
-    char cut[kLongestCut]; // the start of a character cut by the last piece's end
-    qsizetype held = 0;
+    qsizetype held = 0; // the start of a character cut by the last piece's end
     bool invalid = false;
     while (!invalid) {
-        char *data = nullptr;
-        const qsizetype got = pieces.next(data);
-        if (got == 0) {
+        const char *data = nullptr;
+        const qsizetype size = pieces.next(data, held);
+        if (size == 0) {
             break;
         }
-        data -= held; // into the room before the piece
-        std::memcpy(data, cut, static_cast<size_t>(held));
-        const qsizetype size = held + got;
         qsizetype start = 0;
         if (!utf8) {
             start = ConvertAsciiInto<Mode>(room, data, size, upperNext);
@@ -508,9 +504,6 @@ void ConvertWhileReadingIn(ByteSource &input, OutputRoom &room, const SinkRewind
         const Utf8Check check = utf8->convert(data + start, size - start);
         invalid = check.status == Utf8Check::Invalid;
         held = size - start - check.validSize;
-        if (!invalid) {
-            std::memcpy(cut, data + start + check.validSize, static_cast<size_t>(held));
-        }
     }
     if (!utf8) {
         room.flush();
@@ -527,7 +520,7 @@ void ConvertWhileReadingIn(ByteSource &input, OutputRoom &room, const SinkRewind
     pieces.restart(asciiSize);
     LegacyConverter legacy(*ActiveTextLanguage().codePage, Mode, upperNext, room);
     for (;;) {
-        char *data = nullptr;
+        const char *data = nullptr;
         const qsizetype got = pieces.next(data);
         if (got == 0) {
             break;
@@ -551,7 +544,7 @@ void ConvertUtf16WhileReadingIn(ByteSource &input, OutputRoom &room, qsizetype p
     Decoder decoder(text);
     bool any = false;
     for (;;) {
-        char *data = nullptr;
+        const char *data = nullptr;
         const qsizetype got = pieces.next(data);
         if (got == 0) {
             break;
@@ -666,6 +659,11 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
             std::optional<SinkRoom> staging;
             if (KernelTierInUse() == KernelTier::Scalar) {
                 staging.emplace(toBehind);
+            } else {
+                // The vector kernels read the file's pages in place, which saves a copy of every
+                // byte and the thread that makes it. The lanes keep the reading thread: they are
+                // the slowest step, and reading the pages cold themselves measured slower.
+                input.mapForReading();
             }
             OutputRoom &room = staging ? static_cast<OutputRoom &>(*staging) : behindRoom;
             if (utf16WhileReading) {

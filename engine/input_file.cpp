@@ -2,6 +2,7 @@
 
 #include "app/failure.h"
 #include "engine/descriptor_io.h"
+#include "engine/mapped_file.h"
 #include "engine/native_names.h"
 
 #include <QFile>
@@ -48,7 +49,16 @@ InputFile::InputFile(const QString &path) {
 }
 
 InputFile::~InputFile() {
+    m_mapped.reset(); // before its descriptor closes
     close(m_fd);
+}
+
+bool InputFile::mapForReading() {
+    auto mapped = std::make_unique<MappedFile>(m_fd, m_size);
+    if (mapped->valid()) {
+        m_mapped = std::move(mapped);
+    }
+    return m_mapped != nullptr;
 }
 
 qsizetype InputFile::read(char *data, qsizetype size) {

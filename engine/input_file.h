@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace lettrova {
 
 // An input file opened for reading, without blocking; only regular files pass. Throws Failure
@@ -28,10 +30,15 @@ public:
     Utf16Order utf16Order();
     // The rest of the file by the reader's rules (empty, UTF-16, UTF-8, Windows-1252).
     FileContent readWhole();
+    // From now on, pieces read while converting come from the file mapped into memory, read
+    // in place instead of copied; false where it cannot be mapped (it is read as before).
+    bool mapForReading();
+    MappedFile *mapping() override { return m_mapped.get(); }
 
 private:
     int m_fd = -1;
     qint64 m_size = 0;
+    std::unique_ptr<MappedFile> m_mapped;
 };
 
 } // namespace lettrova

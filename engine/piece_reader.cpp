@@ -1,15 +1,38 @@
 #include "engine/piece_reader.h"
 
+#include "app/failure.h"
 #include "engine/content_conversion.h"
+#include "engine/mapped_file.h"
 
+#include <cstring>
 #include <system_error>
 
 namespace lettrova {
+namespace {
+
+// The source ended before the size it had when it was opened: another program cut the file
+// while it was read, and what was read is no whole version of it.
+Failure CutShorter() {
+    return Failure(QStringLiteral("The file was cut shorter while it was read"));
+}
+
+// Reads a piece of `want` bytes, all of which the source had when it was opened.
+qsizetype ReadPiece(ByteSource &source, char *data, qsizetype want) {
+    const qsizetype got = source.read(data, want);
+    if (got < want) {
+        throw CutShorter();
+    }
+    return got;
+}
+
+} // namespace
 
 PieceReader::PieceReader(ByteSource &source, qsizetype pieceSize, bool ahead)
-    : m_source(source), m_pieceSize(pieceSize), m_ahead(ahead),
-      m_storage(
-          std::make_unique_for_overwrite<char[]>((ahead ? kBuffers : 1) * (kHeadroom + pieceSize))),
+    : m_source(source), m_mapped(source.mapping()), m_pieceSize(pieceSize),
+      m_ahead(ahead && m_mapped == nullptr),
+      m_storage(m_mapped != nullptr ? nullptr
+                                    : std::make_unique_for_overwrite<char[]>(
+                                          (m_ahead ? kBuffers : 1) * (kHeadroom + pieceSize))),
       m_left(source.size()) {
     startThread();
 }
@@ -18,11 +41,47 @@ PieceReader::~PieceReader() {
     stopThread();
 }
 
-qsizetype PieceReader::next(char *&data) {
+qsizetype PieceReader::next(const char *&data, qsizetype keep) {
+    Q_ASSERT(keep >= 0 && keep <= qMin(kHeadroom, m_lastSize));
+    if (m_mapped != nullptr) {
+        return nextMapped(data, keep);
+    }
+    // The end of the piece before, kept before its buffer is read into again.
+    char kept[kHeadroom];
+    std::memcpy(kept, m_last + m_lastSize - keep, size_t(keep));
+    const qsizetype got = nextRead(data);
+    if (got == 0) {
+        return 0;
+    }
+    char *into = const_cast<char *>(data) - keep; // the buffer's headroom
+    std::memcpy(into, kept, size_t(keep));
+    data = m_last = into;
+    m_lastSize = keep + got;
+    return m_lastSize;
+}
+
+qsizetype PieceReader::nextMapped(const char *&data, qsizetype keep) {
+    if (m_mapped->shortened()) {
+        throw CutShorter(); // what was read past the new end were zeros
+    }
+    const qsizetype got = qMin<qint64>(m_left, m_pieceSize);
+    if (got == 0) {
+        return 0;
+    }
+    m_mapped->release(m_position - kHeadroom); // what went before is converted
+    data = m_last = m_mapped->data() + m_position - keep;
+    m_lastSize = keep + got;
+    m_position += got;
+    m_left -= got;
+    return m_lastSize;
+}
+
+qsizetype PieceReader::nextRead(const char *&data) {
     if (!m_ahead) {
-        data = buffer(0) + kHeadroom;
-        const qsizetype got = m_source.read(data, qMin<qint64>(m_left, m_pieceSize));
+        char *into = buffer(0) + kHeadroom;
+        const qsizetype got = ReadPiece(m_source, into, qMin<qint64>(m_left, m_pieceSize));
         m_left -= got;
+        data = into;
         return got;
     }
     std::unique_lock lock(m_mutex);
@@ -47,8 +106,14 @@ qsizetype PieceReader::next(char *&data) {
 
 void PieceReader::restart(qint64 position) {
     stopThread();
-    m_source.seek(position);
+    m_last = nullptr;
+    m_lastSize = 0;
     m_left = m_source.size() - position;
+    if (m_mapped != nullptr) {
+        m_position = position;
+        return;
+    }
+    m_source.seek(position);
     m_full = 0;
     m_readNext = m_takeNext = 0;
     m_holding = m_ended = m_stop = false;
@@ -93,7 +158,7 @@ void PieceReader::run() {
         qsizetype got = 0;
         std::exception_ptr failure;
         try {
-            got = m_source.read(buffer(index) + kHeadroom, want);
+            got = ReadPiece(m_source, buffer(index) + kHeadroom, want);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -11,10 +11,11 @@
 namespace lettrova {
 
 class ByteSource;
+class MappedFile;
 
-// Hands out a source's bytes piece by piece, each in a buffer with kHeadroom writable bytes
-// before it (where the start of a character cut by the last piece goes). With `ahead`, a
-// thread of its own reads the next pieces while the caller converts this one.
+// Hands out a source's bytes piece by piece. Where the source is mapped into memory, the pieces
+// are the mapping itself, read in place; otherwise each is read into a buffer of its own, and
+// with `ahead` a thread of its own reads the next pieces while the caller converts this one.
 class PieceReader {
 public:
     static constexpr qsizetype kHeadroom = 4;
@@ -25,9 +26,11 @@ public:
     PieceReader(const PieceReader &) = delete;
     PieceReader &operator=(const PieceReader &) = delete;
 
-    // The next piece's size, and its bytes at `data`, which stay the caller's (to change in
-    // place, too) until the next call; 0 at the end. Throws the source's failure.
-    qsizetype next(char *&data);
+    // The next piece's size, and its bytes at `data`, which stay valid until the next call; 0
+    // at the end. The piece starts with the last `keep` bytes (at most kHeadroom) of what the
+    // call before gave, where a character cut by its end goes on; the size counts them. Throws the source's failure,
+    // and fails when a mapped file was cut shorter while it was read.
+    qsizetype next(const char *&data, qsizetype keep = 0);
     // Reads again from `position`.
     void restart(qint64 position);
 
@@ -35,15 +38,21 @@ private:
     static constexpr int kBuffers = 3; // one with the caller, two read ahead
 
     char *buffer(int index) const { return m_storage.get() + index * (kHeadroom + m_pieceSize); }
+    qsizetype nextMapped(const char *&data, qsizetype keep);
+    qsizetype nextRead(const char *&data); // the next piece read into a buffer
     void startThread();
     void stopThread();
     void run();
 
     ByteSource &m_source;
+    MappedFile *m_mapped; // null: pieces are read into the buffers
+    qint64 m_position = 0; // in the mapping: where the next piece starts
     const qsizetype m_pieceSize;
     bool m_ahead; // a thread reads ahead
     std::unique_ptr<char[]> m_storage;
     qint64 m_left = 0;  // bytes still to read
+    const char *m_last = nullptr; // what the last call gave, and its size
+    qsizetype m_lastSize = 0;
     std::mutex m_mutex; // guards what follows while the thread runs
     std::condition_variable m_changed;
     qsizetype m_sizes[kBuffers] = {};

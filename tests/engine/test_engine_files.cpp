@@ -1,4 +1,5 @@
 #include "app/failure.h"
+#include "engine/between_pieces.h"
 #include "engine/content_conversion.h"
 #include "engine/file_system.h"
 #include "engine/input_file.h"
@@ -116,6 +117,41 @@ private slots:
                 QCOMPARE(ReadFile(path("out.txt")), head.toUpper() + convertedTail + "\r\n");
             }
         }
+    }
+
+    // Another program cuts the input while it is converted. Vector kernels read the file's
+    // pages in place: a page past the new end raises SIGBUS (here, in the piece being
+    // converted), and inside the last page the bytes past the end read as zeros. The lanes read
+    // copies: the file ends early. Either way the file fails, and its old output stays.
+    void inputCutWhileConverted_data() {
+        QTest::addColumn<int>("tier");
+        QTest::addColumn<qint64>("cutTo"); // below 0: that many bytes fewer
+        for (const KernelTier tier : {KernelTier::Avx512, KernelTier::Scalar}) {
+            const char *name = tier == KernelTier::Scalar ? "read" : "mapped";
+            QTest::addRow("%s, inside the first piece", name) << int(tier) << qint64(200 * 1024);
+            QTest::addRow("%s, inside the last page", name) << int(tier) << qint64(-100);
+        }
+    }
+    void inputCutWhileConverted() {
+        QFETCH(int, tier);
+        QFETCH(qint64, cutTo);
+        const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
+        LimitKernelTier(KernelTier(tier));
+        const QByteArray text = QByteArray("caf\xC3\xA9 text\n").repeated(3 * 1024 * 1024 / 11);
+        QVERIFY(WriteBytes(path("in.txt"), text));
+        QVERIFY(WriteBytes(path("out.txt"), "old output"));
+        const qint64 size = cutTo < 0 ? text.size() + cutTo : cutTo;
+        bool cut = false;
+        const BetweenPiecesScope cutInput([&](qint64) {
+            if (!cut) {
+                cut = truncate(QFile::encodeName(path("in.txt")).constData(), size) == 0;
+            }
+        });
+        QCOMPARE(FailureOf(CaseMode::Upper, path("in.txt"), path("out.txt")),
+                 QStringLiteral("The file was cut shorter while it was read"));
+        QVERIFY(cut);
+        QCOMPARE(ReadFile(path("out.txt")), QByteArray("old output"));
+        QCOMPARE(NamesIn(m_dir.path()), QStringList({"in.txt", "out.txt"}));
     }
 
     void sameFileAsInputAndOutput_data() {
