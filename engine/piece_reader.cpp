@@ -48,13 +48,18 @@ qsizetype PieceReader::next(const char *&data, qsizetype keep) {
     }
     // The end of the piece before, kept before its buffer is read into again.
     char kept[kHeadroom];
-    std::memcpy(kept, m_last + m_lastSize - keep, size_t(keep));
-    const qsizetype got = nextRead(data);
+    if (keep > 0) {
+        std::memcpy(kept, m_last + m_lastSize - keep, size_t(keep));
+    }
+    char *into = nullptr;
+    const qsizetype got = nextRead(into);
     if (got == 0) {
         return 0;
     }
-    char *into = const_cast<char *>(data) - keep; // the buffer's headroom
-    std::memcpy(into, kept, size_t(keep));
+    into -= keep; // into the buffer's headroom
+    if (keep > 0) {
+        std::memcpy(into, kept, size_t(keep));
+    }
     data = m_last = into;
     m_lastSize = keep + got;
     return m_lastSize;
@@ -76,7 +81,7 @@ qsizetype PieceReader::nextMapped(const char *&data, qsizetype keep) {
     return m_lastSize;
 }
 
-qsizetype PieceReader::nextRead(const char *&data) {
+qsizetype PieceReader::nextRead(char *&data) {
     if (!m_ahead) {
         char *into = buffer(0) + kHeadroom;
         const qsizetype got = ReadPiece(m_source, into, qMin<qint64>(m_left, m_pieceSize));

@@ -39,7 +39,7 @@ private:
 
     char *buffer(int index) const { return m_storage.get() + index * (kHeadroom + m_pieceSize); }
     qsizetype nextMapped(const char *&data, qsizetype keep);
-    qsizetype nextRead(const char *&data); // the next piece read into a buffer
+    qsizetype nextRead(char *&data); // the next piece read into a buffer
     void startThread();
     void stopThread();
     void run();
