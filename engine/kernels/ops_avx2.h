@@ -64,28 +64,31 @@ struct Avx2 {
         return _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(previous, bytes, 0x21), 15);
     }
 
-    // A 64-entry lookup by the low six bits of each byte (top bit clear): the byte shuffle
-    // takes 16 entries, so bits 4 and 5 choose among four of them.
+    // A 64-entry lookup by the low six bits of each byte: the byte shuffle takes 16 entries,
+    // so each quarter of the table gets an index of its own that is in range (0x70 to 0x7F)
+    // only for its own entries; elsewhere the top bit is set and the shuffle gives 0. The
+    // quarters then merge by OR, without blends.
     struct Index {
-        Vec low;  // the index
-        Vec bit4; // bit 4 moved to the top, where the blend reads it
-        Vec bit5;
+        Vec quarter[4];
     };
     static Index IndexOf(Vec bytes) {
         const Vec low = _mm256_and_si256(bytes, Set(0x3F));
-        return {low, _mm256_slli_epi16(low, 3), _mm256_slli_epi16(low, 2)};
+        Index index;
+        for (int k = 0; k < 4; ++k) {
+            index.quarter[k] =
+                _mm256_adds_epu8(_mm256_sub_epi8(low, Set(std::uint8_t(16 * k))), Set(0x70));
+        }
+        return index;
     }
     static Vec Table16(const std::uint8_t *at) {
         return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(at)));
     }
     static Vec LookUp64(const std::uint8_t *table, const Index &index) {
-        const Vec low =
-            _mm256_blendv_epi8(_mm256_shuffle_epi8(Table16(table), index.low),
-                               _mm256_shuffle_epi8(Table16(table + 16), index.low), index.bit4);
-        const Vec high =
-            _mm256_blendv_epi8(_mm256_shuffle_epi8(Table16(table + 32), index.low),
-                               _mm256_shuffle_epi8(Table16(table + 48), index.low), index.bit4);
-        return _mm256_blendv_epi8(low, high, index.bit5);
+        return _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(Table16(table), index.quarter[0]),
+                            _mm256_shuffle_epi8(Table16(table + 16), index.quarter[1])),
+            _mm256_or_si256(_mm256_shuffle_epi8(Table16(table + 32), index.quarter[2]),
+                            _mm256_shuffle_epi8(Table16(table + 48), index.quarter[3])));
     }
     // A 16-entry lookup by the low four bits of each byte.
     static Vec LookUp16(const std::uint8_t *table, Vec bytes) {
