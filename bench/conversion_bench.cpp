@@ -1,7 +1,8 @@
 // The conversion alone, without files: each everyday shape of text converted from memory in
 // pieces as a file is (a discarding sink), in every mode and on every kernel tier this machine
 // has, against memcpy of the same pieces (what one read() copy costs) in the same run.
-// Usage: [CONVERSION_BENCH_MIB=16] lettrova-conversion-bench [RUNS] [SHAPE...]
+// Usage: [CONVERSION_BENCH_MIB=16] [CONVERSION_BENCH_TIER=NAME] lettrova-conversion-bench [RUNS]
+// [SHAPE...]
 // (RUNS at least 5; shapes by name)
 // Prints, per shape, tier and mode, the median processor time of RUNS runs and its ratio to
 // memcpy's.
@@ -77,6 +78,8 @@ int main(int argc, char *argv[]) {
     qunsetenv("LC_ALL");
     qunsetenv("LC_CTYPE");
     const int runs = std::max(5, argc > 1 ? std::atoi(argv[1]) : 5);
+    // CONVERSION_BENCH_TIER=AVX-512|AVX2|none runs that tier alone (for perf stat).
+    const QString onlyTier = qEnvironmentVariable("CONVERSION_BENCH_TIER");
     QStringList only;
     for (int i = 2; i < argc; ++i) {
         only << QString::fromUtf8(argv[i]);
@@ -145,6 +148,9 @@ int main(int argc, char *argv[]) {
             LimitKernelTier(tier.tier);
             if (KernelTierInUse() != tier.tier) {
                 continue; // the processor lacks it, or LETTROVA_VECTORS narrowed the choice
+            }
+            if (!onlyTier.isEmpty() && onlyTier != QString::fromUtf8(tier.name)) {
+                continue;
             }
             std::vector<double> copies;
             std::printf("%-9s %-8s", shape.name, tier.name);
