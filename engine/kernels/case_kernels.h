@@ -64,6 +64,7 @@ qsizetype ConvertAscii(const std::uint8_t *data, qsizetype size, std::uint8_t *o
     bool upper = upperNext;
     qsizetype done = 0;
     for (; size - done >= kWidth; done += kWidth) {
+        __builtin_prefetch(data + done + kPrefetchAhead); // as in ConvertUtf8
         const auto bytes = V::Load(data + done);
         if (V::ToBits(V::HighBit(bytes)) != 0) {
             break;
