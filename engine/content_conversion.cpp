@@ -13,6 +13,7 @@
 #include "engine/locale_defaults.h"
 #include "engine/output_room.h"
 #include "engine/piece_reader.h"
+#include "engine/utf16_conversion.h"
 #include "engine/utf16_output.h"
 #include "engine/write_behind.h"
 
@@ -539,7 +540,8 @@ void ConvertWhileReadingIn(ByteSource &input, OutputRoom &room, const SinkRewind
 }
 
 // Reads UTF-16 piece by piece, decodes each piece to UTF-8 and converts it while it is in the
-// processor's cache, so that neither the file nor its text is ever held whole.
+// processor's cache, so that neither the file nor its text is ever held whole: the way of a
+// tier without a one-pass kernel (see ConvertUtf16InOnePass).
 template <CaseMode Mode, class Decoder>
 void ConvertUtf16WhileReadingIn(ByteSource &input, OutputRoom &room, qsizetype pieceSize,
                                 bool upperFirst, bool readAhead) {
@@ -596,7 +598,10 @@ void ConvertUtf16WhileReading(ByteSource &source, Utf16Order order, CaseMode mod
     };
     const ByteSink encoded = options.keepFormat ? encoder.emplace(order, toRoom).input() : nullptr;
     OutputRoom &out = options.keepFormat ? encoderRoom.emplace(encoded) : room;
-    if (order == Utf16Order::BigEndian) {
+    if (ConvertsUtf16InOnePass()) {
+        ConvertUtf16InOnePass(source, order, mode, out, pieceSize, readAhead);
+        out.flush();
+    } else if (order == Utf16Order::BigEndian) {
         ConvertUtf16WhileReadingAs<Utf16BeDecoder>(source, mode, out, pieceSize, readAhead);
     } else {
         ConvertUtf16WhileReadingAs<Utf16LeDecoder>(source, mode, out, pieceSize, readAhead);

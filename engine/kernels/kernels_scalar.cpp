@@ -1,9 +1,14 @@
 // The scalar tier: what every processor runs, and the narrowest tier the tests compare. Its
-// UTF-8 goes through the character-table lanes of the converter (null entries here).
+// UTF-8 goes through the character-table lanes of the converter (null entries here); its
+// UTF-16 is case-converted in one pass by a table of code units.
 #include "engine/case_modes.h"
 #include "engine/kernels/ascii_words.h"
 #include "engine/kernels/tier_tables.h"
+#include "engine/kernels/utf16_case_table.h"
 
+#include <QtEndian>
+
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -73,15 +78,94 @@ qsizetype TranscodeUtf16(const std::uint8_t *data, qsizetype units, char *&out) 
     return done;
 }
 
+// The high bit of each of four little-endian UTF-16 units at or above 0x80.
+inline constexpr std::uint64_t kUnitsAboveAscii = 0xFF80FF80FF80FF80ULL;
+
+// The low bytes of four UTF-16 units in 64 bits, as four bytes.
+inline std::uint64_t LowBytes(std::uint64_t units) {
+    std::uint64_t bytes = units & 0x00FF00FF00FF00FFULL;
+    bytes = (bytes | bytes >> 8) & 0x0000FFFF0000FFFFULL;
+    return (bytes | bytes >> 16) & 0xFFFFFFFFULL;
+}
+
+// True for the word separators (NUL, 9 to 13, space), without a branch.
+inline std::uint32_t SeparatesWords(unsigned unit) {
+    constexpr std::uint64_t kSeparators = 1ULL | 0x1FULL << 9 | 1ULL << 32;
+    return unit < 64 ? std::uint32_t(kSeparators >> unit & 1) : 0;
+}
+
+// UTF-16 of the BMP case-converted straight into UTF-8, a unit at a time by the unit table;
+// the ASCII units before the next other one go eight at a time, as one 64-bit word of bytes.
+// In proper case the next unit's case follows from this unit itself, not from its entry, so
+// no unit waits for the look-up of the one before it.
+template <CaseMode Walk>
+qsizetype ConvertUtf16Units(const std::uint8_t *data, qsizetype units, char *&out,
+                            bool &upperNext) {
+    constexpr bool kProper = Walk == CaseMode::Proper;
+    if (!kProper && upperNext != (Walk == CaseMode::Upper)) {
+        return 0; // sentence case: its first character goes the slow way
+    }
+    const std::uint32_t *entries = CaseUtf16Table().entries;
+    std::uint32_t upper = upperNext ? 1 : 0;
+    char *at = out;
+    qsizetype done = 0;
+    while (done < units) {
+        const std::uint8_t *from = data + 2 * done;
+        if (units - done >= 8 && from[0] < 0x80 && from[1] == 0) {
+            std::uint64_t first, second;
+            std::memcpy(&first, from, sizeof first);
+            std::memcpy(&second, from + 8, sizeof second);
+            first = qFromLittleEndian(first);
+            second = qFromLittleEndian(second);
+            const int firstAscii = std::countr_zero(first & kUnitsAboveAscii) >> 4;
+            const int ascii = firstAscii < 4
+                                  ? firstAscii
+                                  : 4 + (std::countr_zero(second & kUnitsAboveAscii) >> 4);
+            // Bytes from the first other unit on are scrap, which the next unit overwrites.
+            const std::uint64_t word = (LowBytes(first) | LowBytes(second) << 32) & ~kHighBits;
+            std::uint64_t upperAt = 0;
+            if constexpr (kProper) {
+                const std::uint64_t separators = SeparatorBits(word);
+                upperAt = separators << 8 | upper << 7;
+                upper = std::uint32_t(separators >> (8 * ascii - 1) & 1);
+            }
+            qToLittleEndian(AsciiWordCase<Walk>(word, upperAt), at);
+            at += ascii;
+            done += ascii;
+            if (ascii == 8) {
+                continue;
+            }
+            from += 2 * ascii;
+        }
+        const unsigned unit = from[0] | unsigned(from[1]) << 8;
+        const std::uint32_t entry =
+            entries[unit << 1 | (kProper ? upper : Walk == CaseMode::Upper)];
+        if (entry & kUnitNeedsDecoder) {
+            break; // pairs and lone surrogates take the decoder's way
+        }
+        qToLittleEndian(entry, at);
+        at += entry >> kUnitLengthShift & 3;
+        ++done;
+        if constexpr (kProper) {
+            upper = SeparatesWords(unit);
+        }
+    }
+    out = at;
+    upperNext = kProper ? upper != 0 : upperNext;
+    return done;
+}
+
 } // namespace
 
 const KernelTable &ScalarTable() {
-    static constexpr KernelTable table = {KernelTier::Scalar,
-                                          {nullptr, nullptr, nullptr},
-                                          {ConvertAscii<CaseMode::Upper>,
-                                           ConvertAscii<CaseMode::Lower>,
-                                           ConvertAscii<CaseMode::Proper>},
-                                          TranscodeUtf16};
+    static constexpr KernelTable table = {
+        KernelTier::Scalar,
+        {nullptr, nullptr, nullptr},
+        {ConvertAscii<CaseMode::Upper>, ConvertAscii<CaseMode::Lower>,
+         ConvertAscii<CaseMode::Proper>},
+        TranscodeUtf16,
+        {ConvertUtf16Units<CaseMode::Upper>, ConvertUtf16Units<CaseMode::Lower>,
+         ConvertUtf16Units<CaseMode::Proper>}};
     return table;
 }
 
