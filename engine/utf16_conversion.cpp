@@ -153,10 +153,6 @@ void ConvertPieces(PieceReader &pieces, bool bigEndian, bool upperFirst, OutputR
 
 } // namespace
 
-bool ConvertsUtf16InOnePass() {
-    return Kernels().utf16Case[0] != nullptr;
-}
-
 void ConvertUtf16InOnePass(ByteSource &source, Utf16Order order, CaseMode mode, OutputRoom &room,
                            qsizetype pieceSize, bool readAhead) {
     pieceSize = qMax<qsizetype>(2, qMin<qint64>(pieceSize, source.size()));

@@ -7,16 +7,11 @@
 
 namespace lettrova {
 
-// True when the kernels in use case-convert UTF-16 in one pass (see Utf16CaseKernel), rather
-// than transcoding it to UTF-8 and converting that.
-bool ConvertsUtf16InOnePass();
-
 // Reads a UTF-16 source of the given byte order (starting with its byte-order mark, not empty)
 // piece by piece and converts each piece in one pass into UTF-8 in `room`: each unit of the
 // BMP is mapped by the case tables and written as UTF-8 at once; surrogates, an odd last byte
 // and the first character of sentence case take the per-character way, by the rules of the
-// UTF-16 decoders. Fills the room but leaves flushing it to the caller. Needs
-// ConvertsUtf16InOnePass().
+// UTF-16 decoders. Fills the room but leaves flushing it to the caller.
 void ConvertUtf16InOnePass(ByteSource &source, Utf16Order order, CaseMode mode, OutputRoom &room,
                            qsizetype pieceSize, bool readAhead);
 

@@ -33,19 +33,15 @@
 namespace lettrova::kernels {
 
 const KernelTable &Avx512Table() {
-    static const bool byteCompression = __builtin_cpu_supports("avx512vbmi2");
     static const KernelTable table = {
         KernelTier::Avx512,
         {ConvertUtf8<Avx512, CaseMode::Upper>, ConvertUtf8<Avx512, CaseMode::Lower>,
          ConvertUtf8<Avx512, CaseMode::Proper>},
         {ConvertAscii<Avx512, CaseMode::Upper>, ConvertAscii<Avx512, CaseMode::Lower>,
          ConvertAscii<Avx512, CaseMode::Proper>},
-        byteCompression ? CompressedUtf16Kernel() : TranscodeUtf16,
-        // With byte compression, UTF-16 is transcoded by it and then converted as UTF-8;
-        // without, the one-pass kernel measured twice as fast as transcoding and converting.
-        {byteCompression ? nullptr : ConvertUtf16Case<CaseMode::Upper>,
-         byteCompression ? nullptr : ConvertUtf16Case<CaseMode::Lower>,
-         byteCompression ? nullptr : ConvertUtf16Case<CaseMode::Proper>}};
+        __builtin_cpu_supports("avx512vbmi2") ? CompressedUtf16Kernel() : TranscodeUtf16,
+        {ConvertUtf16Case<CaseMode::Upper>, ConvertUtf16Case<CaseMode::Lower>,
+         ConvertUtf16Case<CaseMode::Proper>}};
     return table;
 }
 
