@@ -8,7 +8,6 @@
 
 #include <QtEndian>
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -78,26 +77,17 @@ qsizetype TranscodeUtf16(const std::uint8_t *data, qsizetype units, char *&out) 
     return done;
 }
 
-// The high bit of each of four little-endian UTF-16 units at or above 0x80.
-inline constexpr std::uint64_t kUnitsAboveAscii = 0xFF80FF80FF80FF80ULL;
-
-// The low bytes of four UTF-16 units in 64 bits, as four bytes.
-inline std::uint64_t LowBytes(std::uint64_t units) {
-    std::uint64_t bytes = units & 0x00FF00FF00FF00FFULL;
-    bytes = (bytes | bytes >> 8) & 0x0000FFFF0000FFFFULL;
-    return (bytes | bytes >> 16) & 0xFFFFFFFFULL;
-}
-
 // True for the word separators (NUL, 9 to 13, space), without a branch.
 inline std::uint32_t SeparatesWords(unsigned unit) {
     constexpr std::uint64_t kSeparators = 1ULL | 0x1FULL << 9 | 1ULL << 32;
     return unit < 64 ? std::uint32_t(kSeparators >> unit & 1) : 0;
 }
 
-// UTF-16 of the BMP case-converted straight into UTF-8, a unit at a time by the unit table;
-// the ASCII units before the next other one go eight at a time, as one 64-bit word of bytes.
-// In proper case the next unit's case follows from this unit itself, not from its entry, so
-// no unit waits for the look-up of the one before it.
+// UTF-16 of the BMP case-converted straight into UTF-8, a unit at a time by the unit table, ASCII
+// too: taking runs of ASCII eight units at a time measured two to four times slower on mixed
+// text, the branch that decides it being wrong at most words. In proper case the next unit's case
+// follows from this unit itself, not from its entry, so no unit waits for the look-up of the one
+// before it.
 template <CaseMode Walk>
 qsizetype ConvertUtf16Units(const std::uint8_t *data, qsizetype units, char *&out,
                             bool &upperNext) {
@@ -109,35 +99,8 @@ qsizetype ConvertUtf16Units(const std::uint8_t *data, qsizetype units, char *&ou
     std::uint32_t upper = upperNext ? 1 : 0;
     char *at = out;
     qsizetype done = 0;
-    while (done < units) {
-        const std::uint8_t *from = data + 2 * done;
-        if (units - done >= 8 && from[0] < 0x80 && from[1] == 0) {
-            std::uint64_t first, second;
-            std::memcpy(&first, from, sizeof first);
-            std::memcpy(&second, from + 8, sizeof second);
-            first = qFromLittleEndian(first);
-            second = qFromLittleEndian(second);
-            const int firstAscii = std::countr_zero(first & kUnitsAboveAscii) >> 4;
-            const int ascii = firstAscii < 4
-                                  ? firstAscii
-                                  : 4 + (std::countr_zero(second & kUnitsAboveAscii) >> 4);
-            // Bytes from the first other unit on are scrap, which the next unit overwrites.
-            const std::uint64_t word = (LowBytes(first) | LowBytes(second) << 32) & ~kHighBits;
-            std::uint64_t upperAt = 0;
-            if constexpr (kProper) {
-                const std::uint64_t separators = SeparatorBits(word);
-                upperAt = separators << 8 | upper << 7;
-                upper = std::uint32_t(separators >> (8 * ascii - 1) & 1);
-            }
-            qToLittleEndian(AsciiWordCase<Walk>(word, upperAt), at);
-            at += ascii;
-            done += ascii;
-            if (ascii == 8) {
-                continue;
-            }
-            from += 2 * ascii;
-        }
-        const unsigned unit = from[0] | unsigned(from[1]) << 8;
+    for (; done < units; ++done) {
+        const unsigned unit = qFromLittleEndian<quint16>(data + 2 * done);
         const std::uint32_t entry =
             entries[unit << 1 | (kProper ? upper : Walk == CaseMode::Upper)];
         if (entry & kUnitNeedsDecoder) {
@@ -145,7 +108,6 @@ qsizetype ConvertUtf16Units(const std::uint8_t *data, qsizetype units, char *&ou
         }
         qToLittleEndian(entry, at);
         at += entry >> kUnitLengthShift & 3;
-        ++done;
         if constexpr (kProper) {
             upper = SeparatesWords(unit);
         }
