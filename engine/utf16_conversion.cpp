@@ -22,7 +22,7 @@ constexpr qsizetype kStretchRoom = 3 * kStretch + 16;
 constexpr qsizetype kRoomAsked = SinkRoom::kSize / 2;
 static_assert(kStretchRoom <= kRoomAsked);
 
-// Little-endian UTF-16 fed in pieces of any length, case-converted into the room's UTF-8.
+// UTF-16 fed in pieces of any length, case-converted into the room's UTF-8.
 template <CaseMode Walk> class OnePass {
 public:
     OnePass(OutputRoom &room, bool upperFirst)
@@ -30,7 +30,8 @@ public:
         Q_ASSERT(m_kernel != nullptr);
     }
 
-    // Whole units of either byte order; a big-endian piece is turned around in place first.
+    // A piece of either byte order; a big-endian one is turned around in place first, since the
+    // kernels read little-endian units.
     void feed(char *data, qsizetype size, bool bigEndian) {
         auto *p = reinterpret_cast<std::uint8_t *>(data);
         auto *end = p + size;

@@ -18,8 +18,8 @@ inline constexpr std::uint32_t kUnitTwoOrMore = 1u << 31;
 struct Utf16CaseTable {
     std::uint32_t entries[2 * 0x10000];
 };
-// Built from the case tables at first use: only UTF-16 input on a tier that converts it in one
-// pass needs it, and building it takes a fraction of a millisecond.
+// Built from the case tables at first use: only UTF-16 read while converting needs it, and
+// building it takes about half a millisecond.
 const Utf16CaseTable &CaseUtf16Table();
 
 } // namespace lettrova
