@@ -3,6 +3,7 @@
 #include "engine/case_mapping.h"
 #include "engine/case_walk.h"
 #include "engine/kernels/kernel_table.h"
+#include "engine/kernels/tier_tables.h"
 #include "engine/piece_reader.h"
 
 #include <QChar>
@@ -26,8 +27,8 @@ static_assert(kStretchRoom <= kRoomAsked);
 template <CaseMode Walk> class OnePass {
 public:
     OnePass(OutputRoom &room, bool upperFirst)
-        : m_room(room), m_kernel(Kernels().utf16Case[WalkIndex(Walk)]), m_upperNext(upperFirst) {
-        Q_ASSERT(m_kernel != nullptr);
+        : m_room(room), m_kernel(Kernels().utf16Case[WalkIndex(Walk)]),
+          m_unitKernel(kernels::ScalarTable().utf16Case[WalkIndex(Walk)]), m_upperNext(upperFirst) {
     }
 
     // A piece of either byte order; a big-endian one is turned around in place first, since the
@@ -57,8 +58,13 @@ public:
         while (p < end) {
             roomFor(kStretchRoom);
             const qsizetype units = qMin<qsizetype>((end - p) / 2, kStretch);
-            const qsizetype done =
-                m_highSurrogate == 0 ? m_kernel(p, units, m_out, m_upperNext) : 0;
+            qsizetype done = 0;
+            if (m_highSurrogate == 0) {
+                done = m_kernel(p, units, m_out, m_upperNext);
+                // A vector kernel stops at the block that holds a surrogate, and before the
+                // last units: the scalar one takes those units up to the surrogate.
+                done += m_unitKernel(p + 2 * done, units - done, m_out, m_upperNext);
+            }
             p += 2 * done;
             if (done < units) {
                 takeUnit(char16_t(p[0] | p[1] << 8));
@@ -118,7 +124,8 @@ private:
 
     OutputRoom &m_room;
     const Utf16CaseKernel m_kernel;
-    char *m_start = nullptr; // the room being filled
+    const Utf16CaseKernel m_unitKernel; // a unit at a time
+    char *m_start = nullptr;            // the room being filled
     char *m_out = nullptr;
     char *m_end = nullptr;
     bool m_upperNext;
