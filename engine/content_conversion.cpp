@@ -13,6 +13,7 @@
 #include "engine/locale_defaults.h"
 #include "engine/output_room.h"
 #include "engine/piece_reader.h"
+#include "engine/utf16_conversion.h"
 #include "engine/utf16_output.h"
 #include "engine/write_behind.h"
 
@@ -531,47 +532,6 @@ void ConvertWhileReadingIn(ByteSource &input, OutputRoom &room, const SinkRewind
     room.flush();
 }
 
-// Reads UTF-16 piece by piece, decodes each piece to UTF-8 and converts it while it is in the
-// processor's cache, so that neither the file nor its text is ever held whole.
-template <CaseMode Mode, class Decoder>
-void ConvertUtf16WhileReadingIn(ByteSource &input, OutputRoom &room, qsizetype pieceSize,
-                                bool upperFirst, bool readAhead) {
-    pieceSize = qMax<qsizetype>(2, qMin<qint64>(pieceSize, input.size()));
-    PieceReader pieces(input, pieceSize, readAhead);
-    Utf8Converter<Mode> converter(room, upperFirst);
-    QByteArray text; // one piece's UTF-8: whole characters, since the decoder keeps cut ones
-    text.reserve(Utf8SizeBoundForUtf16(pieceSize + 1));
-    Decoder decoder(text);
-    bool any = false;
-    for (;;) {
-        const char *data = nullptr;
-        const qsizetype got = pieces.next(data);
-        if (got == 0) {
-            break;
-        }
-        any = true;
-        decoder.feed(data, got);
-        converter.convert(text.constData(), text.size());
-        text.resize(0); // keeps its room
-    }
-    decoder.finish();
-    if (!any) {
-        text = kEmptyFileText; // the file was emptied after it was opened
-    }
-    converter.convert(text.constData(), text.size());
-    converter.flush();
-}
-
-template <class Decoder>
-void ConvertUtf16WhileReadingAs(ByteSource &source, CaseMode mode, OutputRoom &room,
-                                qsizetype pieceSize, bool readAhead) {
-    WithMode(mode, [&](auto walk) {
-        constexpr CaseMode kMode = decltype(walk)::value;
-        ConvertUtf16WhileReadingIn<WalkOf<kMode>::kMode, Decoder>(
-            source, room, pieceSize, CaseWalk<kMode>::kUpperFirst, readAhead);
-    });
-}
-
 } // namespace
 
 bool CanConvertUtf16WhileReading() {
@@ -589,11 +549,8 @@ void ConvertUtf16WhileReading(ByteSource &source, Utf16Order order, CaseMode mod
     };
     const ByteSink encoded = options.keepFormat ? encoder.emplace(order, toRoom).input() : nullptr;
     OutputRoom &out = options.keepFormat ? encoderRoom.emplace(encoded) : room;
-    if (order == Utf16Order::BigEndian) {
-        ConvertUtf16WhileReadingAs<Utf16BeDecoder>(source, mode, out, pieceSize, readAhead);
-    } else {
-        ConvertUtf16WhileReadingAs<Utf16LeDecoder>(source, mode, out, pieceSize, readAhead);
-    }
+    ConvertUtf16InOnePass(source, order, mode, out, pieceSize, readAhead);
+    out.flush();
     room.flush();
 }
 

@@ -17,7 +17,12 @@ bool IsLowSurrogate(char32_t unit) {
     return unit >= 0xDC00 && unit < 0xE000;
 }
 
-// Writes one code point as UTF-8 at `out` and returns the position after it.
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+} // namespace
+
 char *EncodeUtf8(char32_t code, char *out) {
     if (code < 0x80) {
         *out++ = static_cast<char>(code);
@@ -36,12 +41,6 @@ char *EncodeUtf8(char32_t code, char *out) {
     }
     return out;
 }
-
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-} // namespace
 
 int Utf8SequenceLength(const unsigned char *p, const unsigned char *end) {
     const unsigned char lead = *p;

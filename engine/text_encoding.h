@@ -40,6 +40,9 @@ Utf8Check CheckUtf8(const char *data, qsizetype size);
 // -1 when it is invalid.
 int Utf8SequenceLength(const unsigned char *p, const unsigned char *end);
 
+// Writes one code point as UTF-8 at `out` and returns the position after it.
+char *EncodeUtf8(char32_t code, char *out);
+
 // Appends UTF-8 to `out` for little-endian UTF-16 fed in pieces of any length: pairs combine,
 // a lone surrogate becomes U+FFFD, and an odd last byte becomes one character of that code.
 class Utf16LeDecoder {

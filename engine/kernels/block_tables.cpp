@@ -47,6 +47,19 @@ std::unique_ptr<BlockTables> BuildBlockTables() {
             tables->utf16Pack[classes][rest] = 0x80; // a zero byte
         }
     }
+    for (unsigned twoBytes = 0; twoBytes < 256; ++twoBytes) {
+        unsigned length = 0;
+        for (unsigned unit = 0; unit < 8; ++unit) {
+            tables->utf16PackShort[twoBytes][length++] = std::uint8_t(2 * unit);
+            if (twoBytes >> unit & 1) {
+                tables->utf16PackShort[twoBytes][length++] = std::uint8_t(2 * unit + 1);
+            }
+        }
+        tables->utf16ShortLength[twoBytes] = std::uint8_t(length);
+        for (unsigned rest = length; rest < 16; ++rest) {
+            tables->utf16PackShort[twoBytes][rest] = 0x80; // a zero byte
+        }
+    }
     return tables;
 }
 

@@ -28,6 +28,11 @@ struct BlockTables {
     // and how many they are.
     alignas(16) std::uint8_t utf16Pack[256][16];
     std::uint8_t utf16Length[256];
+    // UTF-16 below 0x800 to UTF-8, eight code units at a time, each encoded in two bytes of its
+    // own (the second one used from 0x80 on): by a bit per unit from 0x80 on, the byte shuffle
+    // that packs the used bytes, and how many they are.
+    alignas(16) std::uint8_t utf16PackShort[256][16];
+    std::uint8_t utf16ShortLength[256];
 };
 
 const BlockTables &SharedBlockTables();

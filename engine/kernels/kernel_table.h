@@ -39,6 +39,15 @@ using AsciiKernel = qsizetype (*)(const std::uint8_t *data, qsizetype size, std:
 // it took and moves `out` past the bytes written; `out` needs three bytes per unit of room.
 using Utf16Kernel = qsizetype (*)(const std::uint8_t *data, qsizetype units, char *&out);
 
+// Case-converts little-endian UTF-16 code units of the BMP from the start of `units` units
+// straight into UTF-8 at `out`, in one pass; `upperNext` as for Utf8BlocksKernel (upper and
+// lower case start only where it is what they give every character). Stops at a surrogate,
+// which the caller pairs as the decoders do, and on a vector tier with fewer than a block and
+// four units left. Returns how many units it took and moves `out` past the bytes written; `out`
+// needs three bytes per unit and eight more of room (scrap may go there).
+using Utf16CaseKernel = qsizetype (*)(const std::uint8_t *data, qsizetype units, char *&out,
+                                      bool &upperNext);
+
 // One table of kernels per tier, each algorithm compiled once per instruction set. The
 // per-walk entries are indexed by the walk: upper, lower, proper (sentence case walks as lower
 // case once its first character is done).
@@ -47,6 +56,9 @@ struct KernelTable {
     Utf8BlocksKernel utf8Blocks[3]; // null on the scalar tier, whose lanes take UTF-8 instead
     AsciiKernel ascii[3];
     Utf16Kernel utf16;
+    // UTF-16 read while converting goes through these; `utf16` serves the decoders (whole
+    // texts, streams).
+    Utf16CaseKernel utf16Case[3];
 };
 
 constexpr int WalkIndex(CaseMode walk) {

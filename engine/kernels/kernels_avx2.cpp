@@ -38,7 +38,9 @@ const KernelTable &Avx2Table() {
          ConvertUtf8<Avx2, CaseMode::Proper>},
         {ConvertAscii<Avx2, CaseMode::Upper>, ConvertAscii<Avx2, CaseMode::Lower>,
          ConvertAscii<Avx2, CaseMode::Proper>},
-        TranscodeUtf16};
+        TranscodeUtf16,
+        {ConvertUtf16Case<CaseMode::Upper>, ConvertUtf16Case<CaseMode::Lower>,
+         ConvertUtf16Case<CaseMode::Proper>}};
     return table;
 }
 

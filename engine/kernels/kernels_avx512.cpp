@@ -33,13 +33,21 @@
 namespace lettrova::kernels {
 
 const KernelTable &Avx512Table() {
+    // UTF-16 kernels by byte compression where the processor has it, else the AVX2 ones.
+    static const bool byteCompression = __builtin_cpu_supports("avx512vbmi2");
     static const KernelTable table = {
         KernelTier::Avx512,
         {ConvertUtf8<Avx512, CaseMode::Upper>, ConvertUtf8<Avx512, CaseMode::Lower>,
          ConvertUtf8<Avx512, CaseMode::Proper>},
         {ConvertAscii<Avx512, CaseMode::Upper>, ConvertAscii<Avx512, CaseMode::Lower>,
          ConvertAscii<Avx512, CaseMode::Proper>},
-        __builtin_cpu_supports("avx512vbmi2") ? CompressedUtf16Kernel() : TranscodeUtf16};
+        byteCompression ? CompressedUtf16Kernel() : TranscodeUtf16,
+        {byteCompression ? CompressedUtf16CaseKernel(CaseMode::Upper)
+                         : ConvertUtf16Case<CaseMode::Upper>,
+         byteCompression ? CompressedUtf16CaseKernel(CaseMode::Lower)
+                         : ConvertUtf16Case<CaseMode::Lower>,
+         byteCompression ? CompressedUtf16CaseKernel(CaseMode::Proper)
+                         : ConvertUtf16Case<CaseMode::Proper>}};
     return table;
 }
 

@@ -16,6 +16,9 @@ const KernelTable &Avx512Table();
 // UTF-16 to UTF-8 by AVX-512 byte compression (VBMI2), for the AVX-512 tier where the
 // processor has it.
 Utf16Kernel CompressedUtf16Kernel();
+// UTF-16 case-converted in one pass with byte compression, for the AVX-512 tier where the
+// processor has it; `walk` upper, lower or proper.
+Utf16CaseKernel CompressedUtf16CaseKernel(CaseMode walk);
 #endif
 
 } // namespace lettrova::kernels

@@ -1,8 +1,10 @@
 #include "engine/case_modes.h"
 #include "engine/content_conversion.h"
+#include "engine/kernels/kernel_table.h"
 #include "engine/text_encoding.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace lettrova;
@@ -137,8 +139,13 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(int, mode);
         QFETCH(QByteArray, output);
-        for (const qsizetype piece : {qsizetype(1), qsizetype(2), kReadPiece}) {
-            QCOMPARE(ConvertFileBytes(input, CaseMode(mode), piece), output + kCrLf);
+        // On every tier: each has its own way with UTF-16.
+        const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
+        for (const KernelTier tier : {KernelTier::Avx512, KernelTier::Avx2, KernelTier::Scalar}) {
+            LimitKernelTier(tier);
+            for (const qsizetype piece : {qsizetype(1), qsizetype(2), kReadPiece}) {
+                QCOMPARE(ConvertFileBytes(input, CaseMode(mode), piece), output + kCrLf);
+            }
         }
     }
 

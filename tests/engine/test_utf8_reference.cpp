@@ -99,12 +99,33 @@ QString ShapeChangingText(QRandomGenerator &random, qsizetype length) {
     return text;
 }
 
-QByteArray Utf16LeFile(const QString &text) {
-    QByteArray file("\xFF\xFE");
+QByteArray Utf16File(const QString &text, bool bigEndian) {
+    QByteArray file(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
     for (const QChar unit : text) {
-        file.append(char(unit.unicode() & 0xFF)).append(char(unit.unicode() >> 8));
+        const char low = char(unit.unicode() & 0xFF);
+        const char high = char(unit.unicode() >> 8);
+        file.append(bigEndian ? high : low).append(bigEndian ? low : high);
     }
     return file;
+}
+QByteArray Utf16LeFile(const QString &text) {
+    return Utf16File(text, false);
+}
+
+// Inserts up to three lone surrogates where they pair with nothing, and says what a reader
+// makes of the text: each of them a U+FFFD.
+QString WithLoneSurrogates(QRandomGenerator &random, QString &text) {
+    QString read = text;
+    for (int lone = random.bounded(4); lone > 0; --lone) {
+        const qsizetype at = random.bounded(text.size() + 1);
+        if ((at > 0 && text.at(at - 1).isHighSurrogate()) ||
+            (at < text.size() && text.at(at).isLowSurrogate())) {
+            continue; // inside a pair, or it would pair
+        }
+        text.insert(at, QChar(char16_t(random.bounded(2) ? 0xD800 : 0xDC00)));
+        read.insert(at, QChar(0xFFFD));
+    }
+    return read;
 }
 
 const std::pair<KernelTier, const char *> kTiers[] = {
@@ -179,7 +200,8 @@ private slots:
     }
 
     // Every tier of kernels on every shape of text, with the shape changing inside one file:
-    // as UTF-8 and as little-endian UTF-16, read in pieces of many sizes.
+    // as UTF-8 and as UTF-16 of either byte order (with lone surrogates now and then, and an odd
+    // last byte), read in pieces of many sizes.
     void shapesOnEveryTier_data() {
         QTest::addColumn<KernelTier>("tier");
         for (const auto &[tier, name] : kTiers) {
@@ -194,7 +216,12 @@ private slots:
         for (int round = 0; round < 6; ++round) {
             const QString text = ShapeChangingText(random, 1 + random.bounded(40000));
             const QByteArray utf8 = text.toUtf8();
-            const QByteArray utf16 = Utf16LeFile(text);
+            QString text16 = text;
+            QString read16 = WithLoneSurrogates(random, text16);
+            const bool oddByte = random.bounded(2) != 0; // read as one more character
+            if (oddByte) {
+                read16 += u'a';
+            }
             const qsizetype pieces[] = {kReadPiece, 1 + random.bounded(7), 64 + random.bounded(64),
                                         1000 + random.bounded(70000)};
             for (const CaseMode mode :
@@ -210,14 +237,19 @@ private slots:
                     }
                 }
                 // The byte-order mark stays as a character without case.
-                const QByteArray expected16 = CaseText(QChar(0xFEFF) + text, mode).toUtf8() + kCrLf;
-                for (const qsizetype piece : pieces) {
-                    const QByteArray output16 = ConvertFileBytes(utf16, mode, piece);
-                    if (output16 != expected16) {
-                        QFAIL(qPrintable(QStringLiteral("UTF-16, mode %1, piece %2, %3")
-                                             .arg(int(mode))
-                                             .arg(piece)
-                                             .arg(FirstDifference(output16, expected16))));
+                const QByteArray expected16 =
+                    CaseText(QChar(0xFEFF) + read16, mode).toUtf8() + kCrLf;
+                for (const bool bigEndian : {false, true}) {
+                    const QByteArray utf16 = Utf16File(text16, bigEndian) + (oddByte ? "a" : "");
+                    for (const qsizetype piece : pieces) {
+                        const QByteArray output16 = ConvertFileBytes(utf16, mode, piece);
+                        if (output16 != expected16) {
+                            QFAIL(qPrintable(QStringLiteral("UTF-16%1, mode %2, piece %3, %4")
+                                                 .arg(bigEndian ? "BE" : "LE")
+                                                 .arg(int(mode))
+                                                 .arg(piece)
+                                                 .arg(FirstDifference(output16, expected16))));
+                        }
                     }
                 }
             }
