@@ -616,11 +616,11 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
             std::optional<SinkRoom> staging;
             if (KernelTierInUse() == KernelTier::Scalar) {
                 staging.emplace(toBehind);
-            } else if (!utf16WhileReading) {
-                // The vector kernels read the file's pages in place, which saves a copy of every
-                // byte and the thread that makes it. The lanes and UTF-16 (decoded, then
-                // converted) keep the reading thread: there the caller is the slowest step, and
-                // reading the pages cold itself measured slower.
+            } else {
+                // The vector kernels read the file's pages in place, asking for them ahead, which
+                // saves a copy of every byte and the thread that makes it. The lanes keep the
+                // reading thread: they are the slowest step, and reading the pages cold
+                // themselves measured slower.
                 input.mapForReading();
             }
             OutputRoom &room = staging ? static_cast<OutputRoom &>(*staging) : behindRoom;
