@@ -25,7 +25,7 @@ void FillHalf(std::uint32_t *half, const char16_t (&mapping)[0x10000]) {
                        IsCaselessRange(char32_t((first & 0x0F) << 12 | (second & 0x3F) << 6))) {
                 entry = first | second << 8 | 3u << kCharLengthShift | kCharThreeBytes;
             }
-            half[first << 8 | second] = entry;
+            half[CharIndex(first, second)] = entry;
         }
     }
 }

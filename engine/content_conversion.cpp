@@ -138,7 +138,7 @@ private:
 // length; `half` is kCharUpper or 0.
 inline std::uint32_t CharEntry(const std::uint32_t *entries, std::uint32_t half,
                                const std::uint8_t *at) {
-    return entries[half | qFromBigEndian<quint16>(at)];
+    return entries[half | qFromLittleEndian<quint16>(at)];
 }
 
 // Writes a converted character as two bytes, whatever its length: the second byte of an ASCII
@@ -214,7 +214,7 @@ qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool
             break;
         }
         PutCharEntry(out + i, entry);
-        i += (entry >> kCharLengthShift) & 3;
+        i += entry >> kCharLengthShift;
         if constexpr (!CaseWalk<Mode>::kUniform) {
             half = entry & kCharUpper; // after a separator, upper case
         }
@@ -235,7 +235,7 @@ qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool
 // and the bytes a stretch's last step may read and write past its end (kLaneOverrun).
 constexpr int kLanes = 4;
 constexpr qsizetype kLaneSize = 512;
-constexpr qsizetype kLaneOverrun = 8 + 2;
+constexpr qsizetype kLaneOverrun = 8 + 4;
 constexpr qsizetype kLanesBlock = kLanes * kLaneSize + 3 * kLanes + kLaneOverrun + 1;
 
 // Converts ASCII, two-byte characters and three-byte ones without case in kLanes stretches
@@ -278,6 +278,8 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
     constexpr std::uint32_t kGiveUp =
         kThreeBytes ? kCharNeedsCheck : kCharNeedsCheck | kCharThreeBytes;
     std::uint32_t seen = 0;
+    // Where a third byte is no continuation byte, its top bits (see kCharThreeBytes).
+    std::uint32_t badThird = 0;
     // Inlined always: called out of line, the lanes' positions would live in memory.
     auto step = [&](int k) LETTROVA_ALWAYS_INLINE {
         qsizetype ascii = 0;
@@ -285,12 +287,15 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
             ascii = ConvertAsciiWord<Mode>(data + at[k], out + at[k], half[k]);
         }
         const qsizetype character = at[k] + ascii;
-        const std::uint32_t entry = CharEntry(entries, half[k], data + character);
+        // One load for the table's index and the third byte, which stays as it is.
+        const std::uint32_t bytes = qFromLittleEndian<quint32>(data + character);
+        const std::uint32_t entry = entries[half[k] | (bytes & 0xFFFF)];
         if constexpr (kThreeBytes) {
-            seen |= PutThirdByte(data + character, 3, out + character, entry) ? kCharNeedsCheck : 0;
+            qToLittleEndian(bytes, out + character);
+            badThird |= (bytes ^ kCharThirdByteContinues) & entry;
         }
         PutCharEntry(out + character, entry);
-        at[k] = character + ((entry >> kCharLengthShift) & 3);
+        at[k] = character + (entry >> kCharLengthShift);
         seen |= entry;
         if constexpr (!CaseWalk<Mode>::kUniform) {
             half[k] = entry & kCharUpper; // after a separator, upper case
@@ -302,7 +307,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
         step(1);
         step(2);
         step(3);
-        if (seen & kGiveUp) {
+        if ((seen & kGiveUp) | (badThird & kCharThreeBytes)) {
             return 0;
         }
     }
@@ -311,7 +316,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
             step(k);
         }
     }
-    if (seen & kGiveUp) {
+    if ((seen & kGiveUp) | (badThird & kCharThreeBytes)) {
         return 0;
     }
     // A stretch's last step wrote scrap over up to kLaneOverrun bytes of the next one: write
@@ -320,7 +325,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
         std::uint32_t firstHalfHere = firstHalf[k];
         for (qsizetype i = bounds[k]; i < bounds[k] + kLaneOverrun;) {
             const std::uint32_t entry = CharEntry(entries, firstHalfHere, data + i);
-            const qsizetype length = (entry >> kCharLengthShift) & 3;
+            const qsizetype length = entry >> kCharLengthShift;
             out[i] = static_cast<char>(entry);
             if (length >= 2) {
                 out[i + 1] = static_cast<char>(entry >> 8);

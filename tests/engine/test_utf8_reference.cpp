@@ -121,11 +121,12 @@ QString FirstDifference(const QByteArray &output, const QByteArray &expected) {
         .arg(QString::fromLatin1(expected.mid(qMax<qsizetype>(0, at - 8), 16).toHex()));
 }
 
-// Bytes that make a text invalid UTF-8 wherever they stand.
+// Bytes that make a text invalid UTF-8 wherever they stand (the last one a CJK character
+// without its third byte).
 const QList<QByteArray> kInvalid = {
     "\x80",         "\xBF",         "\xC0\xAF",     "\xC1\x81",
     "\xC3",         "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-    "\xF5\x80\x80", "\xFF",         "\xCE\xCE"};
+    "\xF5\x80\x80", "\xFF",         "\xCE\xCE",   "\xE4\xB8"};
 
 } // namespace
 
