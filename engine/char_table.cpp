@@ -39,7 +39,6 @@ std::unique_ptr<CharTable> BuildCharTable() {
     return table;
 }
 
-
 bool IsCaselessRange(char32_t first) {
     if (first < 0x800 || (first >= 0xD800 && first < 0xE000)) {
         return false; // overlong forms and surrogates

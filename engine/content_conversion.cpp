@@ -166,9 +166,10 @@ inline bool PutThirdByte(const std::uint8_t *at, qsizetype room, char *out, std:
 #endif
 
 // Converts the ASCII bytes at the start of the eight at `data` as one 64-bit word and returns
-// how many they are (all eight when there is no other byte); from the first other byte on,
-// `out` gets scrap, which the next character's step overwrites. `half` is the character
-// table's half for the first byte, and afterwards for the byte after the ASCII ones.
+// how many they are (seven at most: the eighth byte is left to the table);
+// from the first other byte on, `out` gets scrap, which the next character's step overwrites.
+// `half` is the character table's half for the first byte, and afterwards for the byte after
+// the ASCII ones.
 template <CaseMode Mode>
 inline LETTROVA_ALWAYS_INLINE qsizetype ConvertAsciiWord(const std::uint8_t *data, char *out,
                                                          std::uint32_t &half) {
@@ -176,17 +177,17 @@ inline LETTROVA_ALWAYS_INLINE qsizetype ConvertAsciiWord(const std::uint8_t *dat
     std::uint64_t word;
     std::memcpy(&word, data, sizeof word);
     word = qFromLittleEndian(word);
-    const qsizetype ascii = std::countr_zero(word & kHighBits) >> 3;
+    // The last byte counts as the first other one: the count never needs the case of no other
+    // byte, and in proper case the case of the byte after the ASCII ones is always a bit of
+    // upperAt (the first byte's from `half`).
+    const std::uint64_t others = (word & kHighBits) | 1ULL << 63;
+    const qsizetype ascii = std::countr_zero(others) >> 3;
     std::uint64_t upperAt = 0;
     if constexpr (!CaseWalk<Mode>::kUniform) {
-        const std::uint64_t separators = kernels::SeparatorBits(word & ~kHighBits);
-        upperAt = separators << 8 | half >> 9; // kCharUpper >> 9 is a byte's high bit
-        // The case after the ASCII bytes: as before them when there are none, so that the
-        // chain from character to character stays short.
-        const std::uint64_t after = ascii < 8 ? separators << 8 >> (8 * ascii) : separators >> 56;
-        half = ascii == 0 ? half : std::uint32_t(after & 0x80) << 9;
+        upperAt = kernels::SeparatorBits(word) << 8 | half >> 9; // kCharUpper >> 9 is 0x80
+        half = std::uint32_t((upperAt & others & (0 - others)) != 0) << kCharSeparatorShift;
     }
-    qToLittleEndian(kernels::AsciiWordCase<Mode>(word & ~kHighBits, upperAt), out);
+    qToLittleEndian(kernels::AsciiWordCase<Mode>(word, upperAt), out);
     return ascii;
 }
 
@@ -347,10 +348,11 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
     return bounds[kLanes];
 }
 
-// The lanes, a step taking the ASCII bytes before a character as one word where ASCII is at
-// least two thirds of the block (judged from every other word); in denser text (Cyrillic, CJK)
-// that word would seldom hold more than a byte, so a step is one character. Where the words
-// judged hold no lead byte of a three-byte character, the lanes try without them first.
+// The lanes, a step taking the ASCII bytes before a character as one word where the block
+// has more than two ASCII bytes for each other character (judged from every other word): the
+// word then pays for itself. In denser text (Cyrillic, CJK) it would seldom hold more than a
+// byte, so a step is one character. Where the words judged hold no lead byte of a three-byte
+// character, the lanes try without them first.
 template <CaseMode Mode, bool kAsciiWords>
 qsizetype ConvertLanesOf(const std::uint8_t *data, char *out, bool &upperNext, bool threes) {
     if (!threes) {
@@ -365,21 +367,26 @@ qsizetype ConvertLanesOf(const std::uint8_t *data, char *out, bool &upperNext, b
 template <CaseMode Mode>
 qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
     constexpr qsizetype kSampled = kLanesBlock / 16 * 8;
-    static_assert(kSampled / 8 < 256); // each byte of the count stays below 256
-    std::uint64_t counts = 0;          // the bytes above 7F, per byte position
+    static_assert(kSampled / 8 < 256); // each byte of the counts stays below 256
+    std::uint64_t others = 0;          // the bytes above 7F, per byte position
+    std::uint64_t leads = 0;           // the bytes from C0 on
     std::uint64_t threes = 0;          // the high bit of bytes from E0 on
     for (qsizetype i = 0; i + 8 <= kLanesBlock; i += 16) {
         std::uint64_t word;
         std::memcpy(&word, data + i, sizeof word);
-        counts += (word & kernels::kHighBits) >> 7;
+        others += (word & kernels::kHighBits) >> 7;
+        leads += (word & word << 1 & kernels::kHighBits) >> 7;
         threes |= word & word << 1 & word << 2;
     }
-    const std::uint64_t pairs =
-        (counts & 0x00FF00FF00FF00FFULL) + (counts >> 8 & 0x00FF00FF00FF00FFULL);
-    const qsizetype others = qsizetype(pairs * 0x0001000100010001ULL >> 48);
+    const auto sum = [](std::uint64_t counts) {
+        const std::uint64_t pairs =
+            (counts & 0x00FF00FF00FF00FFULL) + (counts >> 8 & 0x00FF00FF00FF00FFULL);
+        return qsizetype(pairs * 0x0001000100010001ULL >> 48);
+    };
+    const qsizetype ascii = kSampled - sum(others);
     const bool anyThree = (threes & kernels::kHighBits) != 0;
-    return 3 * others < kSampled ? ConvertLanesOf<Mode, true>(data, out, upperNext, anyThree)
-                                 : ConvertLanesOf<Mode, false>(data, out, upperNext, anyThree);
+    return ascii > 2 * sum(leads) ? ConvertLanesOf<Mode, true>(data, out, upperNext, anyThree)
+                                  : ConvertLanesOf<Mode, false>(data, out, upperNext, anyThree);
 }
 
 template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data, qsizetype size) {
@@ -591,9 +598,8 @@ bool CanConvertUtf16WhileReading() {
     return ActiveTextLanguage().casing == CasingLanguage::Neutral;
 }
 
-void ConvertUtf16WhileReading(ByteSource &source, Utf16Order order, CaseMode mode,
-                              OutputRoom &room, qsizetype pieceSize, bool readAhead,
-                              const TextOptions &options) {
+void ConvertUtf16WhileReading(ByteSource &source, Utf16Order order, CaseMode mode, OutputRoom &room,
+                              qsizetype pieceSize, bool readAhead, const TextOptions &options) {
     std::optional<Utf16Encoder> encoder;
     std::optional<SinkRoom> encoderRoom;
     const ByteSink toRoom = [&room](const char *data, qsizetype size) {
@@ -649,8 +655,7 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
         const Utf16Order order = !writer.writesInPlace() && !whileReading && input.size() > 0
                                      ? input.utf16Order()
                                      : Utf16Order::None;
-        const bool utf16WhileReading =
-            order != Utf16Order::None && CanConvertUtf16WhileReading();
+        const bool utf16WhileReading = order != Utf16Order::None && CanConvertUtf16WhileReading();
         // Each piece handed to a temporary output lets the caller's events run (never while
         // rewriting in place, where the input itself may be the output).
         const ByteSink toTemporary = [&](const char *data, qsizetype size) {
@@ -708,8 +713,8 @@ void ConvertWhileReading(ByteSource &source, CaseMode mode, OutputRoom &room,
         QByteArray bytes(source.size(), Qt::Uninitialized);
         bytes.resize(source.read(bytes.data(), bytes.size()));
         FileContent content = ContentOfFileBytes(std::move(bytes));
-        ConvertContent(
-            content, mode, [&room](const char *data, qsizetype size) { CopyInto(room, data, size); });
+        ConvertContent(content, mode,
+                       [&room](const char *data, qsizetype size) { CopyInto(room, data, size); });
         room.flush();
         return;
     }
