@@ -421,7 +421,9 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
                     lanesFrom = p + kWidestBlock; // this block goes the slower way
                 }
             } else if (p >= lanesFrom) {
-                while (stop - p > kLanesBlock) {
+                // Up to `stop` or a little past it (the room holds twice as much), so that
+                // only the end of the text goes the one-character way.
+                while (p < stop && end - p > kLanesBlock) {
                     const qsizetype done = ConvertLanes<Mode>(p, out, upperNext);
                     if (done == 0) {
                         lanesFrom = p + kLanesBlock; // this block goes the slower way
