@@ -302,12 +302,25 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
             half[k] = entry & kCharUpper; // after a separator, upper case
         }
     };
+    // Rounds of as many steps as no lane can take past its end, so that no step checks where
+    // its lane is; each round takes a good part of what is left.
+    constexpr qsizetype kLongestStep = (kAsciiWords ? 7 : 0) + 3;
     static_assert(kLanes == 4);
-    while (at[0] < bounds[1] && at[1] < bounds[2] && at[2] < bounds[3] && at[3] < bounds[4]) {
-        step(0);
-        step(1);
-        step(2);
-        step(3);
+    for (;;) {
+        qsizetype steps = bounds[1] - at[0];
+        for (int k = 1; k < kLanes; ++k) {
+            steps = qMin(steps, bounds[k + 1] - at[k]);
+        }
+        steps /= kLongestStep;
+        if (steps <= 0) {
+            break;
+        }
+        for (; steps > 0; --steps) {
+            step(0);
+            step(1);
+            step(2);
+            step(3);
+        }
         if ((seen & kGiveUp) | (badThird & kCharThreeBytes)) {
             return 0;
         }
