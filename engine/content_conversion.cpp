@@ -302,17 +302,21 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
             half[k] = entry & kCharUpper; // after a separator, upper case
         }
     };
-    // Rounds of as many steps as no lane can take past its end, so that no step checks where
-    // its lane is; each round takes a good part of what is left.
+    // Rounds of as many steps as no lane can take past its limit, so that no step checks where
+    // its lane is; each round takes a good part of what is left. A lane that is through its
+    // own stretch goes on into the next one, converting it again as that stretch's lane does,
+    // so that the lanes still at work keep company up to the end instead of stepping on alone
+    // (the last lane stops at the end of the block).
     constexpr qsizetype kLongestStep = (kAsciiWords ? 7 : 0) + 3;
     static_assert(kLanes == 4);
     for (;;) {
-        qsizetype steps = bounds[1] - at[0];
-        for (int k = 1; k < kLanes; ++k) {
-            steps = qMin(steps, bounds[k + 1] - at[k]);
+        qsizetype steps = bounds[kLanes] - at[kLanes - 1];
+        for (int k = 0; k + 1 < kLanes; ++k) {
+            steps = qMin(steps, bounds[k + 2] - at[k]);
         }
         steps /= kLongestStep;
-        if (steps <= 0) {
+        if (steps <= 0 || (at[0] >= bounds[1] && at[1] >= bounds[2] && at[2] >= bounds[3] &&
+                           at[3] >= bounds[4])) {
             break;
         }
         for (; steps > 0; --steps) {
@@ -333,12 +337,12 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
     if ((seen & kGiveUp) | (badThird & kCharThreeBytes)) {
         return 0;
     }
-    // A stretch's last step wrote scrap over up to kLaneOverrun bytes of the next one: write
-    // its first characters again, byte for byte.
-    for (int k = 1; k < kLanes; ++k) {
-        std::uint32_t firstHalfHere = firstHalf[k];
-        for (qsizetype i = bounds[k]; i < bounds[k] + kLaneOverrun;) {
-            const std::uint32_t entry = CharEntry(entries, firstHalfHere, data + i);
+    // Each lane's last step left up to kLaneOverrun bytes of scrap after it, over another
+    // lane's output: write the characters there again, byte for byte.
+    for (int k = 0; k + 1 < kLanes; ++k) {
+        std::uint32_t halfHere = CaseWalk<Mode>::upperAfter(data[at[k] - 1]) ? kCharUpper : 0;
+        for (qsizetype i = at[k]; i < qMin(at[k] + kLaneOverrun, bounds[kLanes]);) {
+            const std::uint32_t entry = CharEntry(entries, halfHere, data + i);
             const qsizetype length = entry >> kCharLengthShift;
             out[i] = static_cast<char>(entry);
             if (length >= 2) {
@@ -349,7 +353,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
             }
             i += length;
             if constexpr (!CaseWalk<Mode>::kUniform) {
-                firstHalfHere = entry & kCharUpper;
+                halfHere = entry & kCharUpper;
             }
         }
     }
