@@ -252,6 +252,11 @@ qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool
 
 template <CaseMode Mode>
 qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
+    // The next block, asked for while this one converts: the reading thread has just filled
+    // the piece on the other core, and waiting for its bytes would come first in each block.
+    for (qsizetype i = 0; i < kLanesBlock; i += 64) {
+        __builtin_prefetch(data + kLanesBlock + i);
+    }
     constexpr qsizetype kSampled = kLanesBlock / 16 * 8;
     static_assert(kSampled / 8 < 256); // each byte of the counts stays below 256
     std::uint64_t others = 0;          // the bytes above 7F, per byte position
