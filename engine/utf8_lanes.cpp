@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace lettrova {
 namespace {
@@ -77,7 +78,7 @@ inline LETTROVA_ALWAYS_INLINE qsizetype ConvertAsciiWord(const std::uint8_t *dat
 #define LETTROVA_SCALAR_LANES
 #endif
 
-// Converts ASCII, two-byte characters and three-byte ones without case in kLanes stretches
+// Converts ASCII, two-byte characters and three-byte ones without case in stretches (lanes)
 // side by side: each step depends on the one before it, so one stretch alone would leave the
 // processor waiting. A step converts the ASCII bytes at the start of the next eight as one
 // 64-bit word (with kAsciiWords), then the character after them by the character table, from
@@ -90,6 +91,10 @@ template <CaseMode Mode, bool kAsciiWords, bool kThreeBytes>
 LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *out,
                                                bool &upperNext) {
     using kernels::kHighBits;
+    // Proper case's ASCII words need more registers than four lanes leave.
+    constexpr int kLanes = Mode == CaseMode::Proper && kAsciiWords ? 3 : kMostLanes;
+    static_assert(kLanes <= kMostLanes);
+    constexpr qsizetype kLaneSize = kLanesText / kLanes;
     const std::uint32_t *entries = CaseCharTable().entries;
     qsizetype bounds[kLanes + 1]; // where each stretch starts, and where the last one ends
     bounds[0] = 0;
@@ -146,22 +151,24 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
     // so that the lanes still at work keep company up to the end instead of stepping on alone
     // (the last lane stops at the end of the block).
     constexpr qsizetype kLongestStep = (kAsciiWords ? 7 : 0) + 3;
-    static_assert(kLanes == 4);
     for (;;) {
         qsizetype steps = bounds[kLanes] - at[kLanes - 1];
         for (int k = 0; k + 1 < kLanes; ++k) {
             steps = qMin(steps, bounds[k + 2] - at[k]);
         }
         steps /= kLongestStep;
-        if (steps <= 0 || (at[0] >= bounds[1] && at[1] >= bounds[2] && at[2] >= bounds[3] &&
-                           at[3] >= bounds[4])) {
+        bool allThrough = true;
+        for (int k = 0; k < kLanes; ++k) {
+            allThrough = allThrough && at[k] >= bounds[k + 1];
+        }
+        if (steps <= 0 || allThrough) {
             break;
         }
         for (; steps > 0; --steps) {
-            step(0);
-            step(1);
-            step(2);
-            step(3);
+            [&]<int... k>(std::integer_sequence<int, k...>) LETTROVA_ALWAYS_INLINE {
+                (step(k), ...);
+            }
+            (std::make_integer_sequence<int, kLanes>());
         }
         if ((seen & kGiveUp) | (badThird & kCharThreeBytes)) {
             return 0;

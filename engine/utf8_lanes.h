@@ -11,12 +11,13 @@
 
 namespace lettrova {
 
-// How much text the lanes take at a time: kLanes stretches of about kLaneSize bytes each,
-// and the bytes a stretch's last step may read and write past its end (kLaneOverrun).
-inline constexpr int kLanes = 4;
-inline constexpr qsizetype kLaneSize = 512;
+// How much text the lanes take at a time: kLanesText bytes cut into stretches (moved on by up
+// to 3 bytes each to start a character), and the bytes a stretch's last step may read and
+// write past its end (kLaneOverrun).
+inline constexpr qsizetype kLanesText = 2048;
+inline constexpr int kMostLanes = 4;
 inline constexpr qsizetype kLaneOverrun = 8 + 4;
-inline constexpr qsizetype kLanesBlock = kLanes * kLaneSize + 3 * kLanes + kLaneOverrun + 1;
+inline constexpr qsizetype kLanesBlock = kLanesText + 3 * kMostLanes + kLaneOverrun + 1;
 
 // Converts ASCII, two-byte characters and three-byte ones without case from the start of
 // `size` bytes into `out` by the character table, and stops before the first character that
