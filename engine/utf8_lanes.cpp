@@ -90,7 +90,6 @@ inline LETTROVA_ALWAYS_INLINE qsizetype ConvertAsciiWord(const std::uint8_t *dat
 template <CaseMode Mode, bool kAsciiWords, bool kThreeBytes>
 LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *out,
                                                bool &upperNext) {
-    using kernels::kHighBits;
     // Proper case's ASCII words need more registers than four lanes leave.
     constexpr int kLanes = Mode == CaseMode::Proper && kAsciiWords ? 3 : kMostLanes;
     static_assert(kLanes <= kMostLanes);
@@ -109,13 +108,11 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
         bounds[k] = bound;
     }
     qsizetype at[kLanes];
-    std::uint32_t firstHalf[kLanes];
-    std::uint32_t half[kLanes];
+    std::uint32_t half[kLanes]; // the table's half for the character at each lane's position
     for (int k = 0; k < kLanes; ++k) {
         at[k] = bounds[k];
         const bool upper = k == 0 ? upperNext : CaseWalk<Mode>::upperAfter(data[bounds[k] - 1]);
-        firstHalf[k] = upper ? kCharUpper : 0;
-        half[k] = firstHalf[k];
+        half[k] = upper ? kCharUpper : 0;
     }
     // What makes the lanes give up: a character for the decoder, or without kThreeBytes any
     // three-byte character.
