@@ -25,7 +25,7 @@ void FillHalf(std::uint32_t *half, const char16_t (&mapping)[0x10000]) {
                        IsCaselessRange(char32_t((first & 0x0F) << 12 | (second & 0x3F) << 6))) {
                 entry = first | second << 8 | 3u << kCharLengthShift | kCharThreeBytes;
             }
-            half[first << 8 | second] = entry;
+            half[CharIndex(first, second)] = entry;
         }
     }
 }
@@ -38,7 +38,6 @@ std::unique_ptr<CharTable> BuildCharTable() {
     FillHalf(table->entries + kCharUpper, Tables().upperBmp);
     return table;
 }
-
 
 bool IsCaselessRange(char32_t first) {
     if (first < 0x800 || (first >= 0xD800 && first < 0xE000)) {

@@ -7,21 +7,32 @@ namespace lettrova {
 
 // Case mapping of text made of ASCII and two-byte UTF-8 characters, a character at a time
 // from its first two bytes, without decoding or branching on its length. Indexed by
-// kCharUpper (upper case, else lower) | first byte << 8 | second byte. Each entry holds the
-// character's converted first and last byte (the same byte for ASCII), its length, whether
-// it separates words, and kCharNeedsCheck where the strict decoder must take over instead
-// (the length then reads 1): the bytes are no such character, or its mapping has another
-// length in UTF-8. A three-byte character whose range has no case has an entry of length 3.
+// kCharUpper (upper case, else lower) | CharIndex(first byte, second byte): the two bytes as a
+// little-endian load reads them. Each entry holds the character's converted first and last
+// byte (the same byte for ASCII), its length, whether it separates words, and kCharNeedsCheck
+// where the strict decoder must take over instead (the length then reads 1): the bytes are no
+// such character, or its mapping has another length in UTF-8. A three-byte character whose
+// range has no case has an entry of length 3.
 inline constexpr unsigned kCharUpper = 0x10000;
 // The separator bit is kCharUpper itself: in proper case an entry's bit selects the half for
 // the next character.
 inline constexpr unsigned kCharSeparatorShift = 16;
-inline constexpr unsigned kCharLengthShift = 17;
 inline constexpr std::uint32_t kCharNeedsCheck = 1u << 19;
 // A three-byte character without case (length 3): its first two bytes stay as they are, and
-// its third byte, which the entry cannot see, must be checked and copied.
-inline constexpr std::uint32_t kCharThreeBytes = 1u << 20;
+// its third byte, which the entry cannot see, must be checked and copied. The flag is the two
+// top bits of that third byte in a little-endian load of the character's first four bytes, so
+// that (those four bytes ^ kCharThirdByteContinues) & entry keeps them where the third byte is
+// no continuation byte.
+inline constexpr std::uint32_t kCharThreeBytes = 0xC0u << 16;
+inline constexpr std::uint32_t kCharThirdByteContinues = 0x80u << 16;
+// The length is the top of the entry: no mask needed.
+inline constexpr unsigned kCharLengthShift = 24;
 static_assert(1u << kCharSeparatorShift == kCharUpper);
+
+// The index (in either half) of the character whose first two bytes are these.
+constexpr std::uint32_t CharIndex(std::uint32_t first, std::uint32_t second) {
+    return second << 8 | first;
+}
 
 struct CharTable {
     std::uint32_t entries[2 * kCharUpper];

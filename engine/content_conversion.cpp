@@ -5,22 +5,19 @@
 #include "engine/between_pieces.h"
 #include "engine/case_mapping.h"
 #include "engine/case_walk.h"
-#include "engine/char_table.h"
 #include "engine/code_page_conversion.h"
 #include "engine/input_file.h"
-#include "engine/kernels/ascii_words.h"
 #include "engine/kernels/kernel_table.h"
 #include "engine/locale_defaults.h"
 #include "engine/output_room.h"
 #include "engine/piece_reader.h"
 #include "engine/utf16_conversion.h"
 #include "engine/utf16_output.h"
+#include "engine/utf8_lanes.h"
 #include "engine/write_behind.h"
 
 #include <QChar>
-#include <QtEndian>
 
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -135,249 +132,6 @@ private:
     bool m_upperNext;
 };
 
-// The character table's entry for the character at `at`, read as two bytes whatever its
-// length; `half` is kCharUpper or 0.
-inline std::uint32_t CharEntry(const std::uint32_t *entries, std::uint32_t half,
-                               const std::uint8_t *at) {
-    return entries[half | qFromBigEndian<quint16>(at)];
-}
-
-// Writes a converted character as two bytes, whatever its length: the second byte of an ASCII
-// character is scrap that the next character overwrites.
-inline void PutCharEntry(char *at, std::uint32_t entry) {
-    const auto bytes = static_cast<quint16>(entry);
-    qToLittleEndian(bytes, at);
-}
-
-// Writes the third byte of a three-byte character without case as it is, and scrap (a byte
-// that the next characters overwrite) after a shorter character, without a branch; returns
-// true when the character is a three-byte one that `room` (the bytes from `at` on) cuts or
-// whose third byte is no continuation byte. Reads only bytes of the character.
-inline bool PutThirdByte(const std::uint8_t *at, qsizetype room, char *out, std::uint32_t entry) {
-    const bool three = (entry & kCharThreeBytes) != 0;
-    const std::uint8_t third = at[three ? 2 : 0];
-    out[2] = static_cast<char>(third);
-    return three & ((room < 3) | ((third & 0xC0) != 0x80));
-}
-
-#if defined(__GNUC__)
-#define LETTROVA_ALWAYS_INLINE __attribute__((always_inline))
-#else
-#define LETTROVA_ALWAYS_INLINE
-#endif
-
-// Converts the ASCII bytes at the start of the eight at `data` as one 64-bit word and returns
-// how many they are (all eight when there is no other byte); from the first other byte on,
-// `out` gets scrap, which the next character's step overwrites. `half` is the character
-// table's half for the first byte, and afterwards for the byte after the ASCII ones.
-template <CaseMode Mode>
-inline LETTROVA_ALWAYS_INLINE qsizetype ConvertAsciiWord(const std::uint8_t *data, char *out,
-                                                         std::uint32_t &half) {
-    using kernels::kHighBits;
-    std::uint64_t word;
-    std::memcpy(&word, data, sizeof word);
-    word = qFromLittleEndian(word);
-    const qsizetype ascii = std::countr_zero(word & kHighBits) >> 3;
-    std::uint64_t upperAt = 0;
-    if constexpr (!CaseWalk<Mode>::kUniform) {
-        const std::uint64_t separators = kernels::SeparatorBits(word & ~kHighBits);
-        upperAt = separators << 8 | half >> 9; // kCharUpper >> 9 is a byte's high bit
-        // The case after the ASCII bytes: as before them when there are none, so that the
-        // chain from character to character stays short.
-        const std::uint64_t after = ascii < 8 ? separators << 8 >> (8 * ascii) : separators >> 56;
-        half = ascii == 0 ? half : std::uint32_t(after & 0x80) << 9;
-    }
-    qToLittleEndian(kernels::AsciiWordCase<Mode>(word & ~kHighBits, upperAt), out);
-    return ascii;
-}
-
-// Converts ASCII, two-byte characters and three-byte ones without case from the start of
-// `size` bytes into `out` by the character table, and stops before the first character that
-// needs the strict decoder. `data[size]` must be readable and `out[size + 1]` writable (it may
-// receive scrap), and a lead byte must not end the bytes. Returns how many bytes it converted.
-// ASCII before a character goes a 64-bit word at a time.
-template <CaseMode Mode>
-qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
-    const std::uint32_t *entries = CaseCharTable().entries;
-    std::uint32_t half = upperNext ? kCharUpper : 0;
-    qsizetype i = 0;
-    while (i < size) {
-        if (data[i] < 0x80 && size - i > 11) {
-            // ASCII before the next character, a word at a time: the word and the character
-            // after it stay inside the bytes.
-            i += ConvertAsciiWord<Mode>(data + i, out + i, half);
-        }
-        const std::uint32_t entry = CharEntry(entries, half, data + i);
-        if (entry & kCharNeedsCheck) {
-            break;
-        }
-        if (PutThirdByte(data + i, size - i, out + i, entry)) {
-            break;
-        }
-        PutCharEntry(out + i, entry);
-        i += (entry >> kCharLengthShift) & 3;
-        if constexpr (!CaseWalk<Mode>::kUniform) {
-            half = entry & kCharUpper; // after a separator, upper case
-        }
-    }
-    upperNext = half != 0;
-    return i;
-}
-
-// GCC would pack the lanes' positions into vector registers, which lengthens the chain from
-// one character to the next by the moves in and out.
-#if defined(__GNUC__) && !defined(__clang__)
-#define LETTROVA_SCALAR_LANES __attribute__((optimize("no-tree-slp-vectorize")))
-#else
-#define LETTROVA_SCALAR_LANES
-#endif
-
-// How much text the lanes take at a time: kLanes stretches of about kLaneSize bytes each,
-// and the bytes a stretch's last step may read and write past its end (kLaneOverrun).
-constexpr int kLanes = 4;
-constexpr qsizetype kLaneSize = 512;
-constexpr qsizetype kLaneOverrun = 8 + 2;
-constexpr qsizetype kLanesBlock = kLanes * kLaneSize + 3 * kLanes + kLaneOverrun + 1;
-
-// Converts ASCII, two-byte characters and three-byte ones without case in kLanes stretches
-// side by side: each step depends on the one before it, so one stretch alone would leave the
-// processor waiting. A step converts the ASCII bytes at the start of the next eight as one
-// 64-bit word, then the character after them by the character table. Characters keep their
-// length, so every stretch writes where its input lies; a stretch's last step may go on into
-// the next stretch, converting its first bytes as that stretch does. `data` must start a
-// character and hold more than kLanesBlock readable bytes, and `out` as many writable ones.
-// Returns how many bytes it converted, or 0 (having written scrap into `out`) when a character
-// needs the strict decoder.
-template <CaseMode Mode, bool kAsciiWords, bool kThreeBytes>
-LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *out,
-                                               bool &upperNext) {
-    using kernels::kHighBits;
-    const std::uint32_t *entries = CaseCharTable().entries;
-    qsizetype bounds[kLanes + 1]; // where each stretch starts, and where the last one ends
-    bounds[0] = 0;
-    for (int k = 1; k <= kLanes; ++k) {
-        qsizetype bound = k * kLaneSize;
-        for (int i = 0; i < 3 && (data[bound] & 0xC0) == 0x80; ++i) {
-            ++bound; // a stretch starts with a character
-        }
-        if ((data[bound] & 0xC0) == 0x80) {
-            return 0;
-        }
-        bounds[k] = bound;
-    }
-    qsizetype at[kLanes];
-    std::uint32_t firstHalf[kLanes];
-    std::uint32_t half[kLanes];
-    for (int k = 0; k < kLanes; ++k) {
-        at[k] = bounds[k];
-        const bool upper = k == 0 ? upperNext : CaseWalk<Mode>::upperAfter(data[bounds[k] - 1]);
-        firstHalf[k] = upper ? kCharUpper : 0;
-        half[k] = firstHalf[k];
-    }
-    // What makes the lanes give up: a character for the decoder, or without kThreeBytes any
-    // three-byte character.
-    constexpr std::uint32_t kGiveUp =
-        kThreeBytes ? kCharNeedsCheck : kCharNeedsCheck | kCharThreeBytes;
-    std::uint32_t seen = 0;
-    // Inlined always: called out of line, the lanes' positions would live in memory.
-    auto step = [&](int k) LETTROVA_ALWAYS_INLINE {
-        qsizetype ascii = 0;
-        if constexpr (kAsciiWords) {
-            ascii = ConvertAsciiWord<Mode>(data + at[k], out + at[k], half[k]);
-        }
-        const qsizetype character = at[k] + ascii;
-        const std::uint32_t entry = CharEntry(entries, half[k], data + character);
-        if constexpr (kThreeBytes) {
-            seen |= PutThirdByte(data + character, 3, out + character, entry) ? kCharNeedsCheck : 0;
-        }
-        PutCharEntry(out + character, entry);
-        at[k] = character + ((entry >> kCharLengthShift) & 3);
-        seen |= entry;
-        if constexpr (!CaseWalk<Mode>::kUniform) {
-            half[k] = entry & kCharUpper; // after a separator, upper case
-        }
-    };
-    static_assert(kLanes == 4);
-    while (at[0] < bounds[1] && at[1] < bounds[2] && at[2] < bounds[3] && at[3] < bounds[4]) {
-        step(0);
-        step(1);
-        step(2);
-        step(3);
-        if (seen & kGiveUp) {
-            return 0;
-        }
-    }
-    for (int k = 0; k < kLanes; ++k) {
-        while (at[k] < bounds[k + 1]) {
-            step(k);
-        }
-    }
-    if (seen & kGiveUp) {
-        return 0;
-    }
-    // A stretch's last step wrote scrap over up to kLaneOverrun bytes of the next one: write
-    // its first characters again, byte for byte.
-    for (int k = 1; k < kLanes; ++k) {
-        std::uint32_t firstHalfHere = firstHalf[k];
-        for (qsizetype i = bounds[k]; i < bounds[k] + kLaneOverrun;) {
-            const std::uint32_t entry = CharEntry(entries, firstHalfHere, data + i);
-            const qsizetype length = (entry >> kCharLengthShift) & 3;
-            out[i] = static_cast<char>(entry);
-            if (length >= 2) {
-                out[i + 1] = static_cast<char>(entry >> 8);
-            }
-            if (length == 3) {
-                out[i + 2] = static_cast<char>(data[i + 2]);
-            }
-            i += length;
-            if constexpr (!CaseWalk<Mode>::kUniform) {
-                firstHalfHere = entry & kCharUpper;
-            }
-        }
-    }
-    // The last stretch may have gone on past its end: the next character's case follows from
-    // the byte before it.
-    upperNext = at[kLanes - 1] == bounds[kLanes]
-                    ? half[kLanes - 1] != 0
-                    : CaseWalk<Mode>::upperAfter(data[bounds[kLanes] - 1]);
-    return bounds[kLanes];
-}
-
-// The lanes, a step taking the ASCII bytes before a character as one word where ASCII is at
-// least two thirds of the block (judged from every other word); in denser text (Cyrillic, CJK)
-// that word would seldom hold more than a byte, so a step is one character. Where the words
-// judged hold no lead byte of a three-byte character, the lanes try without them first.
-template <CaseMode Mode, bool kAsciiWords>
-qsizetype ConvertLanesOf(const std::uint8_t *data, char *out, bool &upperNext, bool threes) {
-    if (!threes) {
-        const qsizetype done = ConvertLanesBy<Mode, kAsciiWords, false>(data, out, upperNext);
-        if (done != 0) {
-            return done;
-        }
-    }
-    return ConvertLanesBy<Mode, kAsciiWords, true>(data, out, upperNext);
-}
-
-template <CaseMode Mode>
-qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
-    constexpr qsizetype kSampled = kLanesBlock / 16 * 8;
-    static_assert(kSampled / 8 < 256); // each byte of the count stays below 256
-    std::uint64_t counts = 0;          // the bytes above 7F, per byte position
-    std::uint64_t threes = 0;          // the high bit of bytes from E0 on
-    for (qsizetype i = 0; i + 8 <= kLanesBlock; i += 16) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        counts += (word & kernels::kHighBits) >> 7;
-        threes |= word & word << 1 & word << 2;
-    }
-    const std::uint64_t pairs =
-        (counts & 0x00FF00FF00FF00FFULL) + (counts >> 8 & 0x00FF00FF00FF00FFULL);
-    const qsizetype others = qsizetype(pairs * 0x0001000100010001ULL >> 48);
-    const bool anyThree = (threes & kernels::kHighBits) != 0;
-    return 3 * others < kSampled ? ConvertLanesOf<Mode, true>(data, out, upperNext, anyThree)
-                                 : ConvertLanesOf<Mode, false>(data, out, upperNext, anyThree);
-}
-
 template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data, qsizetype size) {
     const auto *begin = reinterpret_cast<const std::uint8_t *>(data);
     const auto *p = begin;
@@ -410,7 +164,9 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
                     lanesFrom = p + kWidestBlock; // this block goes the slower way
                 }
             } else if (p >= lanesFrom) {
-                while (stop - p > kLanesBlock) {
+                // Up to `stop` or a little past it (the room holds twice as much), so that
+                // only the end of the text goes the one-character way.
+                while (p < stop && end - p > kLanesBlock) {
                     const qsizetype done = ConvertLanes<Mode>(p, out, upperNext);
                     if (done == 0) {
                         lanesFrom = p + kLanesBlock; // this block goes the slower way
@@ -539,9 +295,8 @@ bool CanConvertUtf16WhileReading() {
     return ActiveTextLanguage().casing == CasingLanguage::Neutral;
 }
 
-void ConvertUtf16WhileReading(ByteSource &source, Utf16Order order, CaseMode mode,
-                              OutputRoom &room, qsizetype pieceSize, bool readAhead,
-                              const TextOptions &options) {
+void ConvertUtf16WhileReading(ByteSource &source, Utf16Order order, CaseMode mode, OutputRoom &room,
+                              qsizetype pieceSize, bool readAhead, const TextOptions &options) {
     std::optional<Utf16Encoder> encoder;
     std::optional<SinkRoom> encoderRoom;
     const ByteSink toRoom = [&room](const char *data, qsizetype size) {
@@ -594,8 +349,7 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
         const Utf16Order order = !writer.writesInPlace() && !whileReading && input.size() > 0
                                      ? input.utf16Order()
                                      : Utf16Order::None;
-        const bool utf16WhileReading =
-            order != Utf16Order::None && CanConvertUtf16WhileReading();
+        const bool utf16WhileReading = order != Utf16Order::None && CanConvertUtf16WhileReading();
         // Each piece handed to a temporary output lets the caller's events run (never while
         // rewriting in place, where the input itself may be the output).
         const ByteSink toTemporary = [&](const char *data, qsizetype size) {
@@ -659,8 +413,8 @@ void ConvertWhileReading(ByteSource &source, CaseMode mode, OutputRoom &room,
         QByteArray bytes(source.size(), Qt::Uninitialized);
         bytes.resize(source.read(bytes.data(), bytes.size()));
         FileContent content = ContentOfFileBytes(std::move(bytes));
-        ConvertContent(
-            content, mode, [&room](const char *data, qsizetype size) { CopyInto(room, data, size); });
+        ConvertContent(content, mode,
+                       [&room](const char *data, qsizetype size) { CopyInto(room, data, size); });
         room.flush();
         return;
     }

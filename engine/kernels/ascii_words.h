@@ -12,32 +12,38 @@ inline constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 
 // The high bit of every byte from `first` to `last` in eight ASCII bytes (no high bit set):
-// adding to a byte below 0x80 never carries into the next one.
+// adding to a byte below 0x80 never carries into the next one. A byte from 0x80 on may carry
+// into the bytes after it, never into those before: up to the first such byte, the result is
+// right whatever follows.
 constexpr std::uint64_t InRange(std::uint64_t word, unsigned first, unsigned last) {
     const std::uint64_t atLeastFirst = word + kOnes * (0x80 - first);
     const std::uint64_t aboveLast = word + kOnes * (0x80 - last - 1);
     return atLeastFirst & ~aboveLast & kHighBits;
 }
 
-// The high bit of every word separator (NUL, 9 to 13, space) in eight ASCII bytes.
+// The high bit of every word separator (NUL, 9 to 13, space) in eight ASCII bytes: NUL and
+// space are the bytes that clearing the case bit makes zero. Right up to the first byte from
+// 0x80 on, as InRange.
 constexpr std::uint64_t SeparatorBits(std::uint64_t word) {
-    return InRange(word, 0, 0) | InRange(word, 9, 13) | InRange(word, ' ', ' ');
+    const std::uint64_t zeroOrSpace = ~((word & kOnes * 0xDF) + kOnes * 0x7F) & kHighBits;
+    return zeroOrSpace | InRange(word, 9, 13);
 }
 
 // Eight ASCII bytes in the case the walk gives them: proper case takes upper case where
-// `upperAt` has a byte's high bit (after a separator).
+// `upperAt` has a byte's high bit (after a separator). Right up to the first byte from 0x80 on,
+// as InRange; the bytes after it are scrap.
 template <CaseMode Walk>
 constexpr std::uint64_t AsciiWordCase(std::uint64_t word, std::uint64_t upperAt) {
-    const std::uint64_t lowers = InRange(word, 'a', 'z');
-    const std::uint64_t uppers = InRange(word, 'A', 'Z');
-    std::uint64_t flip;
     if constexpr (Walk == CaseMode::Proper) {
-        flip = (lowers & upperAt) | (uppers & ~upperAt);
+        // With the case bit set, the letters are exactly the bytes from 'a' to 'z'.
+        const std::uint64_t letters = InRange(word | kOnes * 0x20, 'a', 'z');
+        return (word | letters >> 2) & ~((letters & upperAt) >> 2); // 0x80 >> 2 is the case bit
     } else {
         (void)upperAt;
-        flip = Walk == CaseMode::Upper ? lowers : uppers;
+        const std::uint64_t flip =
+            Walk == CaseMode::Upper ? InRange(word, 'a', 'z') : InRange(word, 'A', 'Z');
+        return word ^ flip >> 2;
     }
-    return word ^ flip >> 2; // 0x80 >> 2 is the case bit
 }
 
 } // namespace lettrova::kernels

@@ -13,7 +13,7 @@ std::unique_ptr<BlockTables> BuildBlockTables() {
         const std::uint32_t *entries = CaseCharTable().entries + (upper ? kCharUpper : 0);
         for (unsigned lead = 0; lead < 32; ++lead) {
             for (unsigned trail = 0; trail < 64; ++trail) {
-                const std::uint32_t entry = entries[(0xC0 | lead) << 8 | 0x80 | trail];
+                const std::uint32_t entry = entries[CharIndex(0xC0 | lead, 0x80 | trail)];
                 const int leadChange = int(entry & 0xFF) - int(0xC0 | lead);
                 const bool fits =
                     (entry & kCharNeedsCheck) == 0 && leadChange >= -1 && leadChange <= 1;

@@ -33,18 +33,13 @@ qsizetype ConvertAscii(const std::uint8_t *data, qsizetype size, std::uint8_t *o
             break;
         }
         for (std::uint64_t &word : words) {
-            const std::uint64_t lowers = InRange(word, 'a', 'z');
-            const std::uint64_t uppers = InRange(word, 'A', 'Z');
-            std::uint64_t flip;
+            std::uint64_t upperAt = 0;
             if constexpr (kProper) {
                 const std::uint64_t separators = SeparatorBits(word);
-                const std::uint64_t upperAt = separators << 8 | upper;
+                upperAt = separators << 8 | upper;
                 upper = separators >> 56;
-                flip = (lowers & upperAt) | (uppers & ~upperAt);
-            } else {
-                flip = Walk == CaseMode::Upper ? lowers : uppers;
             }
-            word ^= flip >> 2;
+            word = AsciiWordCase<Walk>(word, upperAt);
         }
         std::memcpy(out + done, words, sizeof words);
     }

@@ -66,6 +66,11 @@ QString RandomText(QRandomGenerator &random, qsizetype length, int rareOdds) {
     return text;
 }
 
+// CJK and kana with ASCII letters, without the fullwidth letters (which have case): whole blocks
+// of it take the fast paths.
+const std::vector<Range> kCaselessCjk = {
+    {0x4E00, 0x9FFF}, {0x3040, 0x30FF}, {0x3000, 0x303F}, {U'a', U'z'}, {U'A', U'Z'}};
+
 // The shapes of text people bring, as pools of characters; a text changes shape now and then.
 struct Shape {
     const char *name;
@@ -79,6 +84,7 @@ const std::vector<Shape> kShapes = {
     {"Russian", {{0x0400, 0x045F}, {U'.', U'.'}}},
     {"Chinese and Japanese mixed with Latin",
      {{0x4E00, 0x9FFF}, {0x3040, 0x30FF}, {0x3000, 0x303F}, {0xFF01, 0xFF5E}, {U'A', U'z'}}},
+    {"Chinese and Japanese without fullwidth letters", kCaselessCjk},
     {"anything else", {kOther.begin(), kOther.end()}},
 };
 
@@ -142,11 +148,12 @@ QString FirstDifference(const QByteArray &output, const QByteArray &expected) {
         .arg(QString::fromLatin1(expected.mid(qMax<qsizetype>(0, at - 8), 16).toHex()));
 }
 
-// Bytes that make a text invalid UTF-8 wherever they stand.
+// Bytes that make a text invalid UTF-8 wherever they stand (the last one a CJK character
+// without its third byte).
 const QList<QByteArray> kInvalid = {
     "\x80",         "\xBF",         "\xC0\xAF",     "\xC1\x81",
     "\xC3",         "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-    "\xF5\x80\x80", "\xFF",         "\xCE\xCE"};
+    "\xF5\x80\x80", "\xFF",         "\xCE\xCE",     "\xE4\xB8"};
 
 } // namespace
 
@@ -344,15 +351,56 @@ private slots:
         }
     }
 
+    // A CJK character cut after its second byte, before an ASCII letter, far into CJK text that
+    // the fast paths take whole: the walks that copy a third byte unseen must still check it.
+    void thirdByteMissingFallsBack_data() { shapesOnEveryTier_data(); }
+    void thirdByteMissingFallsBack() {
+        QFETCH(KernelTier, tier);
+        LimitKernelTier(tier);
+        const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
+        QRandomGenerator random(23);
+        for (int round = 0; round < 12; ++round) {
+            QString text;
+            while (text.size() < 3000 + random.bounded(6000)) {
+                for (int letters = 1 + random.bounded(9); letters > 0; --letters) {
+                    text.append(QStringView(QChar::fromUcs4(Pick(random, kCaselessCjk))));
+                }
+                text.append(u' ');
+            }
+            QByteArray input = text.toUtf8();
+            qsizetype at = input.size() / 4 + random.bounded(input.size() / 2);
+            while (input.at(at) < 'A' || input.at(at) > 'z') {
+                ++at; // an ASCII byte, so that nothing else in the text gives the cut away
+            }
+            input.insert(at, "\xE4\xB8");
+            FileContent whole = ContentOfFileBytes(input);
+            QCOMPARE(whole.encoding, TextEncoding::Windows1252);
+            for (const CaseMode mode :
+                 {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
+                QByteArray expected;
+                ConvertContent(whole, mode, [&](const char *data, qsizetype size) {
+                    expected.append(data, size);
+                });
+                QCOMPARE(ConvertFileBytes(input, mode), expected + kCrLf);
+            }
+        }
+    }
+
     // One invalid sequence anywhere, even far into text that converted as UTF-8 so far, makes
-    // the whole file Windows-1252, exactly as when the file is taken whole.
+    // the whole file Windows-1252, exactly as when the file is taken whole, on every tier.
     void invalidAnywhereFallsBack_data() {
+        QTest::addColumn<KernelTier>("tier");
         QTest::addColumn<int>("rareOdds");
-        QTest::newRow("common letters") << 2000;
-        QTest::newRow("mixed characters") << 12;
+        for (const auto &[tier, name] : kTiers) {
+            QTest::addRow("%s, common letters", name) << tier << 2000;
+            QTest::addRow("%s, mixed characters", name) << tier << 12;
+        }
     }
     void invalidAnywhereFallsBack() {
+        QFETCH(KernelTier, tier);
         QFETCH(int, rareOdds);
+        LimitKernelTier(tier);
+        const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
         QRandomGenerator random(91 + rareOdds);
         for (int round = 0; round < 20; ++round) {
             QByteArray input = RandomText(random, 1 + random.bounded(20000), rareOdds).toUtf8();
