@@ -358,24 +358,21 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
         };
         const SinkRewind rewindTemporary = [&](qint64 size) { writer.rewind(size); };
         if ((utf16WhileReading || whileReading) && input.size() >= kWriteBehindFrom) {
-            // Converted straight into the buffers that the writing thread empties. Without
-            // vectors, the lanes write two bytes at a time in four places: into a buffer the
-            // writing thread has just read on another core each first write of a line waits for
-            // that core, so they fill a buffer of their own, copied over in whole lines.
+            // The kernels read the file's pages in place, asking for them ahead: that saves a
+            // copy of every byte and the thread that makes it. They convert straight into the
+            // buffers that the writing thread empties, except the lanes of UTF-8 without
+            // vectors: they write two bytes at a time in four places, and into a buffer the
+            // writing thread has just read on another core each first write of a line waits
+            // for that core, so they fill a buffer of their own, copied over in whole lines.
+            input.mapForReading();
             WriteBehind behind(writer);
             RoomBetweenPieces behindRoom(behind);
             const ByteSink toBehind = [&](const char *data, qsizetype size) {
                 CopyInto(behindRoom, data, size);
             };
             std::optional<SinkRoom> staging;
-            if (KernelTierInUse() == KernelTier::Scalar) {
+            if (KernelTierInUse() == KernelTier::Scalar && !utf16WhileReading) {
                 staging.emplace(toBehind);
-            } else {
-                // The vector kernels read the file's pages in place, asking for them ahead, which
-                // saves a copy of every byte and the thread that makes it. The lanes keep the
-                // reading thread: they are the slowest step, and reading the pages cold
-                // themselves measured slower.
-                input.mapForReading();
             }
             OutputRoom &room = staging ? static_cast<OutputRoom &>(*staging) : behindRoom;
             if (utf16WhileReading) {

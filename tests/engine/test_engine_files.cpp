@@ -119,32 +119,42 @@ private slots:
         }
     }
 
-    // Another program cuts the input while it is converted. Vector kernels read the file's
-    // pages in place: a page past the new end raises SIGBUS (here, in the piece being
-    // converted), and inside the last page the bytes past the end read as zeros. The lanes read
-    // copies: the file ends early. Either way the file fails, and its old output stays.
+    // Another program cuts the input while it is converted. A large file is read in place
+    // from its pages: a page past the new end raises SIGBUS (here, in the piece being
+    // converted), and inside the last page the bytes past the end read as zeros. A smaller one
+    // is read in pieces: the file ends early. Either way the file fails, and its old output
+    // stays.
     void inputCutWhileConverted_data() {
         QTest::addColumn<int>("tier");
+        QTest::addColumn<qint64>("size");
         QTest::addColumn<qint64>("cutTo"); // below 0: that many bytes fewer
+        const qint64 mapped = 3 * 1024 * 1024;
+        const qint64 read = 900 * 1024;
         for (const KernelTier tier : {KernelTier::Avx512, KernelTier::Scalar}) {
-            const char *name = tier == KernelTier::Scalar ? "read" : "mapped";
-            QTest::addRow("%s, inside the first piece", name) << int(tier) << qint64(200 * 1024);
-            QTest::addRow("%s, inside the last page", name) << int(tier) << qint64(-100);
+            const char *name = tier == KernelTier::Scalar ? "no vectors" : "vectors";
+            QTest::addRow("mapped, %s, inside the first piece", name)
+                << int(tier) << mapped << qint64(200 * 1024);
+            QTest::addRow("mapped, %s, inside the last page", name)
+                << int(tier) << mapped << qint64(-100);
         }
+        QTest::newRow("read, inside the second piece")
+            << int(KernelTier::Avx512) << read << qint64(300 * 1024);
+        QTest::newRow("read, inside the last page") << int(KernelTier::Avx512) << read << qint64(-100);
     }
     void inputCutWhileConverted() {
         QFETCH(int, tier);
+        QFETCH(qint64, size);
         QFETCH(qint64, cutTo);
         const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
         LimitKernelTier(KernelTier(tier));
-        const QByteArray text = QByteArray("caf\xC3\xA9 text\n").repeated(3 * 1024 * 1024 / 11);
+        const QByteArray text = QByteArray("caf\xC3\xA9 text\n").repeated(size / 11);
         QVERIFY(WriteBytes(path("in.txt"), text));
         QVERIFY(WriteBytes(path("out.txt"), "old output"));
-        const qint64 size = cutTo < 0 ? text.size() + cutTo : cutTo;
+        const qint64 cutSize = cutTo < 0 ? text.size() + cutTo : cutTo;
         bool cut = false;
         const BetweenPiecesScope cutInput([&](qint64) {
             if (!cut) {
-                cut = truncate(QFile::encodeName(path("in.txt")).constData(), size) == 0;
+                cut = truncate(QFile::encodeName(path("in.txt")).constData(), cutSize) == 0;
             }
         });
         QCOMPARE(FailureOf(CaseMode::Upper, path("in.txt"), path("out.txt")),
