@@ -256,8 +256,8 @@ qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool
 
 template <CaseMode Mode>
 qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
-    // The next block, asked for while this one converts: the reading thread has just filled
-    // the piece on the other core, and waiting for its bytes would come first in each block.
+    // The next block, asked for while this one converts: the file's pages come cold, and
+    // waiting for its bytes would come first in each block.
     for (qsizetype i = 0; i < kLanesBlock; i += 64) {
         __builtin_prefetch(data + kLanesBlock + i);
     }

@@ -134,8 +134,8 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
             recentLeads = 0;
         }
         const std::uint8_t *at = data + done;
-        // The piece was just read on another thread, into another core's cache: asking for
-        // its bytes well ahead hides most of the wait for them.
+        // The file's pages come cold (or from another core, where a thread read them): asking
+        // for their bytes well ahead hides most of the wait for them.
         __builtin_prefetch(at + kPrefetchAhead);
         const Vec bytes = V::Load(at);
         Mask separators = V::NoMask();

@@ -92,8 +92,8 @@ qsizetype TranscodeUtf16(const std::uint8_t *data, qsizetype units, char *&out) 
     qsizetype done = 0;
     // A block writes at most 12 bytes of scrap past its UTF-8: the room of four more units.
     for (; units - done >= kBlock + 4; done += kBlock) {
-        // The piece was just read on another thread, into another core's cache: asking for
-        // its bytes well ahead hides most of the wait for them.
+        // The file's pages come cold (or from another core, where a thread read them): asking
+        // for their bytes well ahead hides most of the wait for them.
         __builtin_prefetch(data + 2 * done + kUtf16PrefetchAhead);
         const __m256i block =
             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + 2 * done));
