@@ -29,9 +29,14 @@
 namespace lettrova {
 namespace {
 
-// From this size on, a thread of its own reads ahead and another writes the output while a
-// piece converts: for smaller files, starting them would cost more than they save.
-constexpr qint64 kWriteBehindFrom = 1024 * 1024;
+// From this size on, a file read while it converts is read in place from its pages: below it,
+// mapping the file costs more than copying it.
+constexpr qint64 kMapFrom = 1024 * 1024;
+
+// From this size on, a thread of its own writes the output while a piece converts: below it,
+// starting the thread and its buffers measured slower than writing on the caller's own (by
+// 10-20% at 1 and 4 MiB; faster from 8 MiB on).
+constexpr qint64 kWriteBehindFrom = 8 * 1024 * 1024;
 
 // Big enough that writes are few, small enough to stay in the processor's cache.
 constexpr qsizetype kOutputChunk = SinkRoom::kSize;
@@ -357,14 +362,17 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
             BetweenPieces(size);
         };
         const SinkRewind rewindTemporary = [&](qint64 size) { writer.rewind(size); };
-        if ((utf16WhileReading || whileReading) && input.size() >= kWriteBehindFrom) {
+        if ((utf16WhileReading || whileReading) && input.size() >= kMapFrom) {
             // The kernels read the file's pages in place, asking for them ahead: that saves a
-            // copy of every byte and the thread that makes it. They convert straight into the
-            // buffers that the writing thread empties, except the lanes of UTF-8 without
-            // vectors: they write two bytes at a time in four places, and into a buffer the
-            // writing thread has just read on another core each first write of a line waits
-            // for that core, so they fill a buffer of their own, copied over in whole lines.
+            // copy of every byte (and, for large files, the thread that makes it).
             input.mapForReading();
+        }
+        if ((utf16WhileReading || whileReading) && input.size() >= kWriteBehindFrom) {
+            // Converted straight into the buffers that the writing thread empties, except by
+            // the lanes of UTF-8 without vectors: they write two bytes at a time in four places,
+            // and into a buffer the writing thread has just read on another core each first
+            // write of a line waits for that core, so they fill a buffer of their own, copied
+            // over in whole lines.
             WriteBehind behind(writer);
             RoomBetweenPieces behindRoom(behind);
             const ByteSink toBehind = [&](const char *data, qsizetype size) {

@@ -113,12 +113,12 @@ private slots:
             << QByteArray("gro\xC3\x9F \xCE\xB1\xCE\xB2 ").repeated(5000) << 20 * 1024 << false;
         QTest::newRow("windows-1252 text")
             << QByteArray("caf\xE9 ").repeated(10000) << 20 * 1024 << false;
-        // Above a megabyte, a second thread writes; its failure must reach the caller.
+        // From 8 MiB on, a second thread writes; its failure must reach the caller.
         QTest::newRow("large text")
-            << QByteArray("larger text ").repeated(200000) << (1 << 20) << false;
+            << QByteArray("larger text ").repeated(800000) << (1 << 20) << false;
         QTest::newRow("large text, windows-1252 after the limit")
-            << QByteArray("ascii ").repeated(250000) + QByteArray("caf\xE9 ").repeated(200000)
-            << (2 << 20) << false;
+            << QByteArray("ascii ").repeated(1500000) + QByteArray("caf\xE9 ").repeated(200000)
+            << (19 << 19) << false;
         QTest::newRow("utf-16 text")
             << QByteArray("\xFF\xFE") + QByteArray("a\0", 2).repeated(20000) << 10 * 1024 << false;
         QTest::newRow("in place, small output")
@@ -235,7 +235,7 @@ private slots:
     // Large files are read and written by threads of their own; where none can be started (a
     // process limit), they convert all the same.
     void largeFileWithoutThreads() {
-        const QByteArray text = QByteArray("caf\xC3\xA9 text, ").repeated(200000);
+        const QByteArray text = QByteArray("caf\xC3\xA9 text, ").repeated(700000); // 9 MB
         QVERIFY(QDir(m_dir.path()).mkdir("open"));
         QCOMPARE(chmod(Name(path("open")).constData(), 0777), 0);
         QVERIFY(WriteBytes(path("in.txt"), text));

@@ -105,12 +105,13 @@ private slots:
     void largeFiles() {
         QFETCH(QByteArray, tail);
         QFETCH(QByteArray, convertedTail);
-        // Above a megabyte, a second thread writes the output: with vectors the converter
-        // writes straight into its buffers, without them through a buffer of its own.
+        // From a megabyte on, the file is read in place from its pages; from 8 MiB on, a
+        // second thread writes the output: with vectors the converter writes straight into its
+        // buffers, without them through a buffer of its own.
         const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
         for (const KernelTier tier : {KernelTier::Avx512, KernelTier::Scalar}) {
             LimitKernelTier(tier);
-            for (const qsizetype headKib : {300, 1536}) {
+            for (const qsizetype headKib : {300, 1536, 9216}) {
                 const QByteArray head = QByteArray("abc def\n").repeated(headKib * 1024 / 8);
                 QVERIFY(WriteBytes(path("big.txt"), head + tail));
                 ConvertFile(CaseMode::Upper, path("big.txt"), path("out.txt"));
@@ -129,6 +130,7 @@ private slots:
         QTest::addColumn<qint64>("size");
         QTest::addColumn<qint64>("cutTo"); // below 0: that many bytes fewer
         const qint64 mapped = 3 * 1024 * 1024;
+        const qint64 written = 9 * 1024 * 1024; // by a second thread
         const qint64 read = 900 * 1024;
         for (const KernelTier tier : {KernelTier::Avx512, KernelTier::Scalar}) {
             const char *name = tier == KernelTier::Scalar ? "no vectors" : "vectors";
@@ -137,6 +139,8 @@ private slots:
             QTest::addRow("mapped, %s, inside the last page", name)
                 << int(tier) << mapped << qint64(-100);
         }
+        QTest::newRow("mapped, written by a thread, inside the first piece")
+            << int(KernelTier::Avx512) << written << qint64(200 * 1024);
         QTest::newRow("read, inside the second piece")
             << int(KernelTier::Avx512) << read << qint64(300 * 1024);
         QTest::newRow("read, inside the last page") << int(KernelTier::Avx512) << read << qint64(-100);
