@@ -21,16 +21,12 @@ constexpr int kSlots = 64;
 struct Slot {
     std::atomic<std::uintptr_t> begin{0};
     std::atomic<std::uintptr_t> end{0}; // 0: the slot is free
-    std::atomic<bool> shortened{false};
+    std::atomic<bool> faulted{false};   // a page could not be read
 };
 
 Slot g_slots[kSlots];
 struct sigaction g_previous; // what SIGBUS did before: faults outside our mappings go there
-
-std::uintptr_t PageSize() {
-    static const auto size = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    return size;
-}
+std::uintptr_t g_pageSize;   // set before the handler is
 
 // Only async-signal-safe steps: atomics and mmap.
 void OnBusError(int signal, siginfo_t *info, void *context) {
@@ -39,17 +35,17 @@ void OnBusError(int signal, siginfo_t *info, void *context) {
         const std::uintptr_t end = slot.end.load(std::memory_order_acquire);
         if (end != 0 && address >= slot.begin.load(std::memory_order_relaxed) && address < end) {
             // Zeros in place of the page that the file no longer has; the access is retried.
-            const std::uintptr_t page = address & ~(PageSize() - 1);
-            if (mmap(reinterpret_cast<void *>(page), PageSize(), PROT_READ,
+            const std::uintptr_t page = address & ~(g_pageSize - 1);
+            if (mmap(reinterpret_cast<void *>(page), g_pageSize, PROT_READ,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-                slot.shortened.store(true, std::memory_order_relaxed);
+                slot.faulted.store(true, std::memory_order_relaxed);
                 return;
             }
         }
     }
     // Not ours: as before, by the previous handler, or by the default action when the access
     // is retried.
-    if (g_previous.sa_flags & SA_SIGINFO && g_previous.sa_sigaction != nullptr) {
+    if ((g_previous.sa_flags & SA_SIGINFO) != 0 && g_previous.sa_sigaction != nullptr) {
         g_previous.sa_sigaction(signal, info, context);
         return;
     }
@@ -64,6 +60,7 @@ void OnBusError(int signal, siginfo_t *info, void *context) {
 }
 
 bool InstallHandler() {
+    g_pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
     struct sigaction action = {};
     action.sa_sigaction = OnBusError;
     action.sa_flags = SA_SIGINFO;
@@ -76,7 +73,7 @@ int TakeSlot(std::uintptr_t begin, std::uintptr_t end) {
     std::lock_guard lock(taking);
     for (int i = 0; i < kSlots; ++i) {
         if (g_slots[i].end.load(std::memory_order_relaxed) == 0) {
-            g_slots[i].shortened.store(false, std::memory_order_relaxed);
+            g_slots[i].faulted.store(false, std::memory_order_relaxed);
             g_slots[i].begin.store(begin, std::memory_order_relaxed);
             g_slots[i].end.store(end, std::memory_order_release);
             return i;
@@ -117,7 +114,7 @@ MappedFile::~MappedFile() {
 }
 
 void MappedFile::release(qint64 position) {
-    const qint64 page = qint64(PageSize());
+    const qint64 page = qint64(g_pageSize);
     const qint64 to = qMin(m_size, position) / page * page;
     if (m_data != nullptr && to - m_released >= kReleaseStep) {
         madvise(m_data + m_released, size_t(to - m_released), MADV_DONTNEED);
@@ -125,16 +122,17 @@ void MappedFile::release(qint64 position) {
     }
 }
 
-bool MappedFile::shortened() const {
+MappedFile::Fault MappedFile::fault() const {
     if (m_slot < 0) {
-        return false;
-    }
-    if (g_slots[m_slot].shortened.load(std::memory_order_relaxed)) {
-        return true;
+        return Fault::None;
     }
     // Cut inside the last page, the file raises no SIGBUS: that page reads zeros past the end.
     struct stat status;
-    return fstat(m_fd, &status) == 0 && status.st_size < m_size;
+    if (fstat(m_fd, &status) == 0 && status.st_size < m_size) {
+        return Fault::CutShorter;
+    }
+    return g_slots[m_slot].faulted.load(std::memory_order_relaxed) ? Fault::ReadError
+                                                                   : Fault::None;
 }
 
 } // namespace lettrova

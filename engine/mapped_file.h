@@ -6,12 +6,13 @@ namespace lettrova {
 
 // A regular file's first `size` bytes mapped read-only, so that a converter reads the page
 // cache itself instead of a copy of it. Should the file be cut shorter while it is mapped,
-// touching a page past its new end would raise SIGBUS: a process-wide handler puts a page of
-// zeros there instead and marks the mapping as shortened, so the run goes on and the caller
-// fails that file (see shortened()).
+// touching a page past its new end would raise SIGBUS (as would a page the disk fails to
+// read): a process-wide handler puts a page of zeros there instead and marks the mapping, so
+// the run goes on and the caller fails that file (see fault()).
 class MappedFile {
 public:
-    // Maps `fd`, which must stay open while this lives; valid() is false when that cannot be done (the caller then reads instead).
+    // Maps `fd`, which must stay open while this lives; valid() is false when that cannot be
+    // done (the caller then reads instead).
     MappedFile(int fd, qint64 size);
     ~MappedFile();
     MappedFile(const MappedFile &) = delete;
@@ -24,8 +25,10 @@ public:
     // from the file if touched again), so that the mapping never counts the whole file against
     // the process.
     void release(qint64 position);
-    // True once the file is shorter than it was mapped: what was read past its end was zeros.
-    bool shortened() const;
+    // Whether what was read may hold zeros instead of the file's bytes: the file is now
+    // shorter than it was mapped, or a page of it could not be read.
+    enum class Fault { None, CutShorter, ReadError };
+    Fault fault() const;
 
 private:
     int m_fd;

@@ -4,6 +4,7 @@
 #include "engine/content_conversion.h"
 #include "engine/mapped_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -66,8 +67,13 @@ qsizetype PieceReader::next(const char *&data, qsizetype keep) {
 }
 
 qsizetype PieceReader::nextMapped(const char *&data, qsizetype keep) {
-    if (m_mapped->shortened()) {
-        throw CutShorter(); // what was read past the new end were zeros
+    switch (m_mapped->fault()) { // what was read there were zeros
+    case MappedFile::Fault::None:
+        break;
+    case MappedFile::Fault::CutShorter:
+        throw CutShorter();
+    case MappedFile::Fault::ReadError:
+        throw Failure(SystemErrorText(EIO));
     }
     const qsizetype got = qMin<qint64>(m_left, m_pieceSize);
     if (got == 0) {
