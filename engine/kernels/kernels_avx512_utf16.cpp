@@ -29,6 +29,12 @@
 namespace lettrova::kernels {
 namespace {
 
+// Whether any of 32 code units is a surrogate (D800 to DFFF).
+inline bool HasSurrogates(__m512i units) {
+    return _mm512_cmpeq_epi16_mask(_mm512_and_si512(units, _mm512_set1_epi16(short(0xF800))),
+                                   _mm512_set1_epi16(short(0xD800))) != 0;
+}
+
 // Sixteen code units of the BMP without surrogates (32 bits each) as UTF-8 at `out`; returns
 // the bytes written. Writes 64 bytes: scrap after the UTF-8.
 inline long PackSixteenUnits(__m512i units, char *out) {
@@ -61,10 +67,7 @@ qsizetype TranscodeUtf16Compressed(const std::uint8_t *data, qsizetype units, ch
     // Each block writes at most 112 bytes past `at`: with a block after it, there is room.
     for (; units - done >= 2 * kBlock; done += kBlock) {
         const __m512i block = _mm512_loadu_si512(data + 2 * done);
-        const __mmask32 surrogates =
-            _mm512_cmpeq_epi16_mask(_mm512_and_si512(block, _mm512_set1_epi16(short(0xF800))),
-                                    _mm512_set1_epi16(short(0xD800)));
-        if (surrogates != 0) {
+        if (HasSurrogates(block)) {
             break; // pairs and lone surrogates take the decoder's way
         }
         if (_mm512_test_epi16_mask(block, _mm512_set1_epi16(short(0xFF80))) == 0) {
@@ -101,10 +104,7 @@ qsizetype ConvertUtf16CaseCompressed(const std::uint8_t *data, qsizetype units, 
     for (; units - done >= kBlock + 16; done += kBlock) {
         __builtin_prefetch(data + 2 * done + 1024);
         const __m512i block = _mm512_loadu_si512(data + 2 * done);
-        const __mmask32 surrogates =
-            _mm512_cmpeq_epi16_mask(_mm512_and_si512(block, _mm512_set1_epi16(short(0xF800))),
-                                    _mm512_set1_epi16(short(0xD800)));
-        if (surrogates != 0) {
+        if (HasSurrogates(block)) {
             break; // pairs and lone surrogates take the decoder's way
         }
         __mmask32 upperAt = 0;

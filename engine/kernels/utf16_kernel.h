@@ -55,6 +55,14 @@ inline long PackShortUnits(const BlockTables &tables, __m256i units, char *out) 
     return lowLength + tables.utf16ShortLength[high];
 }
 
+// Whether any of sixteen code units is a surrogate (D800 to DFFF).
+inline bool HasSurrogates(__m256i units) {
+    const __m256i surrogates =
+        _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(short(0xF800))),
+                           _mm256_set1_epi16(short(0xD800)));
+    return !_mm256_testz_si256(surrogates, surrogates);
+}
+
 // Eight code units (32 bits each, below 0x10000, no surrogates) as UTF-8 at `out`; returns the
 // bytes written. Each unit is encoded in four bytes of its own, and the used ones packed.
 inline long PackEightUnits(const BlockTables &tables, __m256i units, char *out) {
@@ -108,10 +116,7 @@ qsizetype TranscodeUtf16(const std::uint8_t *data, qsizetype units, char *&out) 
             at += PackShortUnits(tables, block, at);
             continue;
         }
-        const __m256i surrogates =
-            _mm256_cmpeq_epi16(_mm256_and_si256(block, _mm256_set1_epi16(short(0xF800))),
-                               _mm256_set1_epi16(short(0xD800)));
-        if (!_mm256_testz_si256(surrogates, surrogates)) {
+        if (HasSurrogates(block)) {
             break; // pairs and lone surrogates take the decoder's way
         }
         at += PackEightUnits(tables, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(block)), at);
@@ -170,10 +175,7 @@ qsizetype ConvertUtf16Case(const std::uint8_t *data, qsizetype units, char *&out
         __builtin_prefetch(data + 2 * done + kUtf16PrefetchAhead);
         const __m256i block =
             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + 2 * done));
-        const __m256i surrogates =
-            _mm256_cmpeq_epi16(_mm256_and_si256(block, _mm256_set1_epi16(short(0xF800))),
-                               _mm256_set1_epi16(short(0xD800)));
-        if (!_mm256_testz_si256(surrogates, surrogates)) {
+        if (HasSurrogates(block)) {
             break; // pairs and lone surrogates take the decoder's way
         }
         __m256i upperAt = _mm256_setzero_si256(); // all ones where a unit takes upper case
