@@ -23,6 +23,8 @@ std::uint32_t EntryOf(char32_t unit, char32_t mapped) {
            kUnitThreeBytes;
 }
 
+} // namespace
+
 std::unique_ptr<Utf16CaseTable> BuildUtf16CaseTable() {
     auto table = std::make_unique<Utf16CaseTable>();
     const CaseTables &cases = Tables();
@@ -34,11 +36,11 @@ std::unique_ptr<Utf16CaseTable> BuildUtf16CaseTable() {
     return table;
 }
 
-} // namespace
+// As the case tables (see Tables()).
+extern const Utf16CaseTable &kPrebuiltUtf16CaseTable;
 
 const Utf16CaseTable &CaseUtf16Table() {
-    static const std::unique_ptr<Utf16CaseTable> table = BuildUtf16CaseTable();
-    return *table;
+    return kPrebuiltUtf16CaseTable;
 }
 
 } // namespace lettrova

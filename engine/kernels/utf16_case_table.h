@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace lettrova {
 
@@ -18,8 +19,9 @@ inline constexpr std::uint32_t kUnitTwoOrMore = 1u << 31;
 struct Utf16CaseTable {
     std::uint32_t entries[2 * 0x10000];
 };
-// Built from the case tables at first use: only UTF-16 read while converting needs it, and
-// building it takes about half a millisecond.
 const Utf16CaseTable &CaseUtf16Table();
+// Computes the table from the case tables; the build does so once and compiles the result in
+// (as CaseTables), which saves about half a millisecond of every run that reads UTF-16.
+std::unique_ptr<Utf16CaseTable> BuildUtf16CaseTable();
 
 } // namespace lettrova

@@ -3,6 +3,7 @@
 // Usage: lettrova_write_tables OUTPUT.cpp
 #include "engine/case_mapping.h"
 #include "engine/char_table.h"
+#include "engine/kernels/utf16_case_table.h"
 
 #include <cstdio>
 #include <span>
@@ -24,8 +25,10 @@ namespace lettrova {
 // case tables, set first.
 extern const CaseTables &kPrebuiltCaseTables;
 extern const CharTable &kPrebuiltCharTable;
+extern const Utf16CaseTable &kPrebuiltUtf16CaseTable;
 const CaseTables &kPrebuiltCaseTables = *BuildCaseTables().release();
 const CharTable &kPrebuiltCharTable = *BuildCharTable().release();
+const Utf16CaseTable &kPrebuiltUtf16CaseTable = *BuildUtf16CaseTable().release();
 } // namespace lettrova
 
 int main(int argc, char *argv[]) {
@@ -41,11 +44,14 @@ int main(int argc, char *argv[]) {
     using namespace lettrova;
     const CaseTables *cases = &kPrebuiltCaseTables;
     const CharTable *chars = &kPrebuiltCharTable;
+    const Utf16CaseTable *units = &kPrebuiltUtf16CaseTable;
     // A new member of either table must be written here too.
     static_assert(sizeof(CaseTables) == 2 * 0x10000 * 2 + 2 * 256 + 256 * 2);
     static_assert(sizeof(CharTable) == 2 * kCharUpper * 4);
+    static_assert(sizeof(Utf16CaseTable) == 2 * 0x10000 * 4);
     std::fputs("// Written by lettrova_write_tables when Lettrova is built; do not edit.\n"
-               "#include \"engine/case_mapping.h\"\n#include \"engine/char_table.h\"\n\n"
+               "#include \"engine/case_mapping.h\"\n#include \"engine/char_table.h\"\n"
+               "#include \"engine/kernels/utf16_case_table.h\"\n\n"
                "namespace lettrova {\nnamespace {\n\n"
                "alignas(64) const CaseTables kCaseTables = {",
                out);
@@ -61,11 +67,15 @@ int main(int argc, char *argv[]) {
     std::fputs("};\n\nalignas(64) const CharTable kCharTable = {",
                out);
     WriteValues<std::uint32_t>(out, chars->entries);
+    std::fputs("};\n\nalignas(64) const Utf16CaseTable kUtf16CaseTable = {", out);
+    WriteValues<std::uint32_t>(out, units->entries);
     std::fputs("};\n\n} // namespace\n\n"
                "extern const CaseTables &kPrebuiltCaseTables;\n"
                "extern const CharTable &kPrebuiltCharTable;\n"
+               "extern const Utf16CaseTable &kPrebuiltUtf16CaseTable;\n"
                "const CaseTables &kPrebuiltCaseTables = kCaseTables;\n"
-               "const CharTable &kPrebuiltCharTable = kCharTable;\n\n"
+               "const CharTable &kPrebuiltCharTable = kCharTable;\n"
+               "const Utf16CaseTable &kPrebuiltUtf16CaseTable = kUtf16CaseTable;\n\n"
                "} // namespace lettrova\n",
                out);
     if (std::ferror(out) != 0 || std::fclose(out) != 0) {
