@@ -23,6 +23,7 @@ LETTROVA_AVX512 qsizetype ApplyAvx512(const std::uint8_t *table, const std::uint
     const __m512i t3 = _mm512_loadu_si512(table + 192);
     qsizetype done = 0;
     for (; size - done >= 64; done += 64) {
+        __builtin_prefetch(in + done + 1024); // the file's pages come cold
         const __m512i bytes = _mm512_loadu_si512(in + done);
         const __m512i low = _mm512_permutex2var_epi8(t0, bytes, t1);
         const __m512i high = _mm512_permutex2var_epi8(t2, bytes, t3);
@@ -50,6 +51,7 @@ LETTROVA_AVX512 qsizetype ApplyProperAvx512(const std::uint8_t *upper, const std
     __m512i previous = _mm512_set1_epi8(upperNext ? ' ' : 'a');
     qsizetype done = 0;
     for (; size - done >= 64; done += 64) {
+        __builtin_prefetch(in + done + 1024); // the file's pages come cold
         const __m512i bytes = _mm512_loadu_si512(in + done);
         const __m512i before = _mm512_permutex2var_epi8(previous, shiftIndex, bytes);
         const __mmask64 separator =
@@ -96,6 +98,7 @@ LETTROVA_AVX2 qsizetype ApplyAvx2(const std::uint8_t *table, const std::uint8_t 
     const __m256i lowMask = _mm256_set1_epi8(0x0F);
     qsizetype done = 0;
     for (; size - done >= 32; done += 32) {
+        __builtin_prefetch(in + done + 1024); // the file's pages come cold
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + done));
         auto *at = reinterpret_cast<__m256i *>(out + done);
         const __m256i low = _mm256_and_si256(bytes, lowMask);
@@ -119,6 +122,7 @@ LETTROVA_AVX2 qsizetype ApplyProperAvx2(const std::uint8_t *upper, const std::ui
     __m256i previous = _mm256_set1_epi8(upperNext ? ' ' : 'a');
     qsizetype done = 0;
     for (; size - done >= 32; done += 32) {
+        __builtin_prefetch(in + done + 1024); // the file's pages come cold
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + done));
         auto *at = reinterpret_cast<__m256i *>(out + done);
         // Each position takes the byte before it: the last of `previous` moves in first.

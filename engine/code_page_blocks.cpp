@@ -88,6 +88,7 @@ qsizetype WalkBlocksScalarAs(const BlockTables &t, const std::uint8_t *in, qsize
     qsizetype done = 0;
     while (size - done >= kBlockReach) {
         const std::uint8_t *block = in + done;
+        __builtin_prefetch(block + 1024); // the file's pages come cold
         BlockMasks m{};
         for (unsigned word = 0; word < 8; ++word) {
             const std::uint8_t *b = block + 8 * word;

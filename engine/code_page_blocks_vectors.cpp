@@ -54,6 +54,7 @@ LETTROVA_AVX512 qsizetype WalkBlocksAvx512(const BlockTables &t, const std::uint
     qsizetype done = 0;
     while (size - done >= kBlockReach) {
         const std::uint8_t *block = in + done;
+        __builtin_prefetch(block + 1024); // the file's pages come cold
         const __m512i bytes = _mm512_loadu_si512(block);
         const __m512i classes = _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes),
                                                        _mm512_permutex2var_epi8(c0, bytes, c1),
@@ -92,6 +93,7 @@ LETTROVA_AVX2 qsizetype WalkBlocksAvx2(const BlockTables &t, const std::uint8_t 
     qsizetype done = 0;
     while (size - done >= kBlockReach) {
         const std::uint8_t *block = in + done;
+        __builtin_prefetch(block + 1024); // the file's pages come cold
         const __m256i bytesLow = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block));
         const __m256i bytesHigh = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32));
         const __m256i low = Classify(rows, bytesLow);
