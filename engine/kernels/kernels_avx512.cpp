@@ -4,6 +4,7 @@
 #if defined(LETTROVA_X86_KERNELS)
 #include "engine/case_modes.h"
 #include "engine/kernels/block_tables.h"
+#include "engine/kernels/utf16_case_table.h"
 
 #include <QtGlobal>
 
