@@ -85,15 +85,16 @@ qsizetype ConvertAscii(const std::uint8_t *data, qsizetype size, std::uint8_t *o
 // where that lead byte is.
 template <class V, CaseMode Walk>
 typename V::Vec LookUpLead(const BlockTables &tables, unsigned lead, typename V::Vec bytes,
-                           const typename V::Index &index, typename V::Mask upperAt,
+                           const typename V::Index &index, const typename V::CaseIndex &caseIndex,
                            typename V::Mask &same) {
-    same = V::Eq(bytes, V::Set(std::uint8_t(0xC0 | lead)));
+    same = V::Eq(bytes, V::Broadcast4(&tables.leadByte4[lead]));
     const std::uint8_t *table = tables.twoByte[lead];
     typename V::Vec entries;
     if constexpr (Walk == CaseMode::Proper) {
-        entries = V::Select(upperAt, V::LookUp64(table, index), V::LookUp64(table + 64, index));
+        (void)index;
+        entries = V::LookUpCase(table, caseIndex);
     } else {
-        (void)upperAt;
+        (void)caseIndex;
         entries = V::LookUp64(table + (Walk == CaseMode::Upper ? 64 : 0), index);
     }
     return V::ZeroUnless(same, entries);
@@ -167,32 +168,33 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
             }
             const typename V::Index index = V::IndexOf(next);
             if (threes != 0) {
-                // The range's bit for the lead byte: E8 to EF in the second table. Bytes other
-                // than leads of three give scrap, never looked at.
-                const Vec ranges =
-                    V::Select(V::AnyOf(bytes, 0x08), V::LookUp64(tables.caseless[0], index),
-                              V::LookUp64(tables.caseless[1], index));
-                const Bits caseless =
-                    V::ToBits(V::AnyOf(V::And(ranges, V::LookUp16(tables.leadBit, bytes)), 0xFF));
-                if ((threes & ~caseless) != 0) {
+                // The bit of the lead byte's pattern among those calling the range caseless.
+                // Bytes other than leads of three give scrap, never looked at.
+                const Vec caseless = V::And(V::LookUp64(tables.caselessRows, index),
+                                            V::LookUp16(tables.rowOfLead, bytes));
+                if ((threes & V::ToBits(V::Eq(caseless, V::Zero()))) != 0) {
                     break; // a character with case, an overlong form or a surrogate
                 }
             }
             if (leads != 0) {
+                typename V::CaseIndex caseIndex{};
+                if constexpr (kProper) {
+                    caseIndex = V::CaseIndexOf(index, upperAt);
+                }
                 Vec found = V::Zero(); // what twoByte holds for each lead byte's character
                 Bits missing = leads;
                 Mask same;
                 for (std::uint32_t recent = recentLeads; recent != 0; recent &= recent - 1) {
                     found =
                         V::Or(found, LookUpLead<V, Walk>(tables, unsigned(__builtin_ctz(recent)),
-                                                         bytes, index, upperAt, same));
+                                                         bytes, index, caseIndex, same));
                     missing &= ~V::ToBits(same);
                 }
                 while (missing != 0) {
                     const unsigned lead = at[__builtin_ctzll(missing)] & 0x1F;
                     recentLeads |= 1u << lead;
                     found = V::Or(found,
-                                  LookUpLead<V, Walk>(tables, lead, bytes, index, upperAt, same));
+                                  LookUpLead<V, Walk>(tables, lead, bytes, index, caseIndex, same));
                     missing &= ~V::ToBits(same);
                 }
                 const Vec leadChange = V::TopTwoBits(found); // plus one

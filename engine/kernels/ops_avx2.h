@@ -19,6 +19,8 @@ struct Avx2 {
     static void Store(void *at, Vec bytes) { _mm256_storeu_si256(static_cast<Vec *>(at), bytes); }
     static Vec Set(std::uint8_t value) { return _mm256_set1_epi8(char(value)); }
     static Vec Zero() { return _mm256_setzero_si256(); }
+    // Four bytes in every four: a broadcast straight from memory, which takes no shuffle.
+    static Vec Broadcast4(const std::uint32_t *at) { return _mm256_set1_epi32(int(*at)); }
 
     static Bits ToBits(Mask mask) { return Bits(_mm256_movemask_epi8(mask)); }
     static Mask FromBits(Bits bits) {
@@ -89,6 +91,17 @@ struct Avx2 {
                             _mm256_shuffle_epi8(Table16(table + 16), index.quarter[1])),
             _mm256_or_si256(_mm256_shuffle_epi8(Table16(table + 32), index.quarter[2]),
                             _mm256_shuffle_epi8(Table16(table + 48), index.quarter[3])));
+    }
+    // A 128-entry lookup by the low six bits of each byte, in the second half where `upper`.
+    // (The index by address: copied, it went through memory.)
+    struct CaseIndex {
+        const Index *index;
+        Mask upper;
+    };
+    static CaseIndex CaseIndexOf(const Index &index, Mask upper) { return {&index, upper}; }
+    static Vec LookUpCase(const std::uint8_t *table, const CaseIndex &index) {
+        return Select(index.upper, LookUp64(table, *index.index),
+                      LookUp64(table + 64, *index.index));
     }
     // A 16-entry lookup by the low four bits of each byte.
     static Vec LookUp16(const std::uint8_t *table, Vec bytes) {
