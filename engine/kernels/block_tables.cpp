@@ -80,7 +80,19 @@ std::unique_ptr<BlockTables> BuildBlockTables() {
     return tables;
 }
 
+constexpr ByteSplats MakeByteSplats() {
+    ByteSplats splats{};
+    for (unsigned value = 0; value < 256; ++value) {
+        for (unsigned byte = 0; byte < 32; ++byte) {
+            splats.of[value][byte] = std::uint8_t(value);
+        }
+    }
+    return splats;
+}
+
 } // namespace
+
+constinit const ByteSplats kByteSplats = MakeByteSplats();
 
 const BlockTables &SharedBlockTables() {
     static const std::unique_ptr<BlockTables> tables = BuildBlockTables();

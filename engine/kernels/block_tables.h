@@ -41,4 +41,12 @@ struct BlockTables {
 
 const BlockTables &SharedBlockTables();
 
+// Every byte value repeated over 32 bytes, for vectors of one value taken as a load. Defined
+// out of sight of the kernels, so that the compiler cannot build them from an immediate with a
+// shuffle in every round, as it does where registers run short.
+struct ByteSplats {
+    alignas(32) std::uint8_t of[256][32];
+};
+extern const ByteSplats kByteSplats;
+
 } // namespace lettrova::kernels

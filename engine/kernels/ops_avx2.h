@@ -2,6 +2,8 @@
 
 // The vector operations the generic kernels use, for AVX2: 32 bytes at a time, masks as
 // all-ones bytes. Include only between the target pragmas of kernels_avx2.cpp.
+#include "engine/kernels/block_tables.h"
+
 #include <immintrin.h>
 
 #include <cstdint>
@@ -17,7 +19,7 @@ struct Avx2 {
 
     static Vec Load(const void *at) { return _mm256_loadu_si256(static_cast<const Vec *>(at)); }
     static void Store(void *at, Vec bytes) { _mm256_storeu_si256(static_cast<Vec *>(at), bytes); }
-    static Vec Set(std::uint8_t value) { return _mm256_set1_epi8(char(value)); }
+    static Vec Set(std::uint8_t value) { return Load(kByteSplats.of[value]); }
     static Vec Zero() { return _mm256_setzero_si256(); }
     // Four bytes in every four: a broadcast straight from memory, which takes no shuffle.
     static Vec Broadcast4(const std::uint32_t *at) { return _mm256_set1_epi32(int(*at)); }
