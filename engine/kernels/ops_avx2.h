@@ -77,12 +77,11 @@ struct Avx2 {
     };
     static Index IndexOf(Vec bytes) {
         const Vec low = _mm256_and_si256(bytes, Set(0x3F));
-        Index index;
-        for (int k = 0; k < 4; ++k) {
-            index.quarter[k] =
-                _mm256_adds_epu8(_mm256_sub_epi8(low, Set(std::uint8_t(16 * k))), Set(0x70));
-        }
-        return index;
+        const Vec inRange = Set(0x70);
+        return {{_mm256_adds_epu8(low, inRange),
+                 _mm256_adds_epu8(_mm256_sub_epi8(low, Set(16)), inRange),
+                 _mm256_adds_epu8(_mm256_sub_epi8(low, Set(32)), inRange),
+                 _mm256_adds_epu8(_mm256_sub_epi8(low, Set(48)), inRange)}};
     }
     static Vec Table16(const std::uint8_t *at) {
         return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(at)));
