@@ -48,6 +48,11 @@ std::unique_ptr<BlockTables> BuildBlockTables() {
             tables->caselessRows[second] |= std::uint8_t((rows[row] >> second & 1) << row);
         }
     }
+    for (unsigned low = 0; low < 16; ++low) {
+        tables->separatorOfLow[low] = std::uint8_t(low == 0                ? ' '
+                                                   : low >= 9 && low <= 13 ? low
+                                                                           : 0);
+    }
     for (unsigned lead = 0; lead < 32; ++lead) {
         tables->leadByte4[lead] = (0xC0u | lead) * 0x01010101u;
     }

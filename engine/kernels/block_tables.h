@@ -24,6 +24,8 @@ struct BlockTables {
     // rowOfLead has its pattern's bit (none beyond the eighth pattern: slower, still right).
     alignas(64) std::uint8_t caselessRows[64];
     alignas(16) std::uint8_t rowOfLead[16];
+    // The word separator with each low four bits (space at 0, 9 to 13), zero elsewhere.
+    alignas(16) std::uint8_t separatorOfLow[16];
     // Each two-byte lead byte (by its low five bits) four times, for a broadcast that is a load.
     std::uint32_t leadByte4[32];
     // UTF-16 to UTF-8, four code units of the BMP at a time, each encoded in four bytes of its

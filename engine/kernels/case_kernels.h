@@ -21,10 +21,11 @@ constexpr long kForgetLeads = 4096 - 1;
 constexpr long kPrefetchAhead = 1024;
 
 // Proper case starts a word after NUL, 9 to 13 or space: all ASCII, so a position's case
-// follows from the byte before it alone.
-template <class V> typename V::Mask Separators(typename V::Vec bytes) {
-    return V::MaskOr(V::MaskOr(V::Eq(bytes, V::Zero()), V::InRange(bytes, 9, 13)),
-                     V::Eq(bytes, V::Set(' ')));
+// follows from the byte before it alone. Each but NUL is the only separator with its low four
+// bits, so one lookup by them finds it.
+template <class V> typename V::Mask Separators(const BlockTables &tables, typename V::Vec bytes) {
+    return V::MaskOr(V::Eq(V::LookUpAscii16(tables.separatorOfLow, bytes), bytes),
+                     V::Eq(bytes, V::Zero()));
 }
 
 // ASCII letters in the case the walk gives them (upper case at `upperAt` in proper case);
@@ -61,6 +62,7 @@ qsizetype ConvertAscii(const std::uint8_t *data, qsizetype size, std::uint8_t *o
     if (!kProper && upperNext != (Walk == CaseMode::Upper)) {
         return 0; // sentence case: its first character goes the slow way
     }
+    const BlockTables &tables = SharedBlockTables();
     bool upper = upperNext;
     qsizetype done = 0;
     for (; size - done >= kWidth; done += kWidth) {
@@ -70,7 +72,7 @@ qsizetype ConvertAscii(const std::uint8_t *data, qsizetype size, std::uint8_t *o
             break;
         }
         if constexpr (kProper) {
-            const auto separators = V::ToBits(Separators<V>(bytes));
+            const auto separators = V::ToBits(Separators<V>(tables, bytes));
             V::Store(out + done, AsciiCase<V, Walk>(bytes, UpperAt<V>(separators, upper)));
             upper = (separators >> (kWidth - 1)) & 1;
         } else {
@@ -142,7 +144,7 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
         Mask separators = V::NoMask();
         Mask upperAt = V::NoMask(); // positions whose character takes upper case
         if constexpr (kProper) {
-            separators = Separators<V>(bytes);
+            separators = Separators<V>(tables, bytes);
             upperAt = V::ShiftMaskOnFrom(lastSeparators, separators);
         }
         Vec result = AsciiCase<V, Walk>(bytes, upperAt);

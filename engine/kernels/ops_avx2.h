@@ -104,6 +104,10 @@ struct Avx2 {
         return Select(index.upper, LookUp64(table, *index.index),
                       LookUp64(table + 64, *index.index));
     }
+    // A 16-entry lookup by the low four bits of each byte below 0x80; zero for the others.
+    static Vec LookUpAscii16(const std::uint8_t *table, Vec bytes) {
+        return _mm256_shuffle_epi8(Table16(table), bytes);
+    }
     // A 16-entry lookup by the low four bits of each byte.
     static Vec LookUp16(const std::uint8_t *table, Vec bytes) {
         return _mm256_shuffle_epi8(Table16(table), _mm256_and_si256(bytes, Set(0x0F)));

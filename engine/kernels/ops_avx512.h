@@ -83,6 +83,13 @@ struct Avx512 {
     static Vec LookUpCase(const std::uint8_t *table, const CaseIndex &index) {
         return _mm512_permutex2var_epi8(Load(table), index.bytes, Load(table + 64));
     }
+    // A 16-entry lookup by the low four bits of each byte below 0x80; zero for the others.
+    static Vec LookUpAscii16(const std::uint8_t *table, Vec bytes) {
+        return _mm512_shuffle_epi8(
+            _mm512_maskz_broadcast_i32x4(0xFFFF,
+                                         _mm_load_si128(reinterpret_cast<const __m128i *>(table))),
+            bytes);
+    }
     // A 16-entry lookup by the low four bits of each byte.
     static Vec LookUp16(const std::uint8_t *table, Vec bytes) {
         const Vec entries = _mm512_maskz_broadcast_i32x4(
