@@ -126,10 +126,9 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
     // The last block's word separators: its last one says whether the next position takes
     // upper case (at the start, whether the first character does).
     Mask lastSeparators = V::LastOnly(upperNext);
-    Bits lastLeads = 0;  // the last block's leads of two-byte characters
-    Bits lastThrees = 0; // and of three-byte ones
-    Mask lastLeadsMask = V::NoMask();
-    Vec lastTrailsOut = V::Zero(); // its converted second bytes, before they move on
+    Bits lastLeads = 0;            // the last block's leads of two-byte characters
+    Bits lastThrees = 0;           // and of three-byte ones
+    Vec lastTrailsFix = V::Zero(); // and the bits to flip in the bytes after its leads
     qsizetype done = 0;
     std::uint32_t recentLeads = 0; // the lead bytes (low five bits) of the last blocks
     while (size - done > kWidth) {
@@ -155,7 +154,7 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
         Bits leads = 0;
         Bits threes = 0;
         Mask leadsMask = V::NoMask();
-        Vec trailsOut = V::Zero();
+        Vec trailsFix = V::Zero(); // at each lead byte, the bits to flip in the byte after it
         if ((high | cutTrails) != 0) {
             const Vec next = V::Load(at + 1); // the byte after each position
             const Bits trails = V::ToBits(V::Eq(V::And(bytes, V::Set(0xC0)), V::Set(0x80)));
@@ -184,14 +183,15 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
                     caseIndex = V::CaseIndexOf(index, upperAt);
                 }
                 Vec found = V::Zero(); // what twoByte holds for each lead byte's character
-                Bits missing = leads;
+                Mask seen = V::NoMask();
                 Mask same;
                 for (std::uint32_t recent = recentLeads; recent != 0; recent &= recent - 1) {
                     found =
                         V::Or(found, LookUpLead<V, Walk>(tables, unsigned(__builtin_ctz(recent)),
                                                          bytes, index, caseIndex, same));
-                    missing &= ~V::ToBits(same);
+                    seen = V::MaskOr(seen, same);
                 }
+                Bits missing = leads & ~V::ToBits(seen);
                 while (missing != 0) {
                     const unsigned lead = at[__builtin_ctzll(missing)] & 0x1F;
                     recentLeads |= 1u << lead;
@@ -203,21 +203,20 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
                 if ((V::ToBits(V::Eq(leadChange, V::Set(3))) & leads) != 0) {
                     break; // a mapping with another length, or far away
                 }
-                const Vec leadsOut = V::Sub(V::Add(bytes, leadChange), V::Set(1));
-                trailsOut = V::Or(V::And(found, V::Set(0x3F)), V::Set(0x80));
-                result = V::Select(leadsMask, result, leadsOut);
+                // Lead bytes and their second bytes change by adding and by flipping bits:
+                // no selecting between vectors, and the second bytes' mask never moves.
+                result = V::Add(result, V::ZeroUnless(leadsMask, V::Sub(leadChange, V::Set(1))));
+                trailsFix = V::ZeroUnless(leadsMask, V::And(V::Xor(found, next), V::Set(0x3F)));
             }
         }
         if ((leads | lastLeads >> kLast) != 0) {
-            result = V::Select(V::ShiftMaskOnFrom(lastLeadsMask, leadsMask), result,
-                               V::ShiftOnFrom(lastTrailsOut, trailsOut));
+            result = V::Xor(result, V::ShiftOnFrom(lastTrailsFix, trailsFix));
         }
         V::Store(out + done, result);
         lastSeparators = separators;
         lastLeads = leads;
         lastThrees = threes;
-        lastLeadsMask = leadsMask;
-        lastTrailsOut = trailsOut;
+        lastTrailsFix = trailsFix;
         done += kWidth;
     }
     // Back to the start of a character that the last block's end cut, and its case.
