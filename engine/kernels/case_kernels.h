@@ -32,19 +32,18 @@ template <class V> typename V::Mask Separators(const BlockTables &tables, typena
 // every other byte stays. ASCII letters map only to each other.
 template <class V, CaseMode Walk>
 typename V::Vec AsciiCase(typename V::Vec bytes, typename V::Mask upperAt) {
-    const auto lowers = V::InRange(bytes, 'a', 'z');
-    const auto uppers = V::InRange(bytes, 'A', 'Z');
-    typename V::Mask flip;
     if constexpr (Walk == CaseMode::Proper) {
-        flip = V::MaskOr(V::MaskAnd(lowers, upperAt), V::MaskAndNot(uppers, upperAt));
-    } else if constexpr (Walk == CaseMode::Upper) {
-        (void)upperAt, (void)uppers;
-        flip = lowers;
+        // With the case bit set, the letters are exactly the bytes from 'a' to 'z': set it on
+        // every letter, then clear it where upper case goes.
+        const auto letters = V::InRange(V::Or(bytes, V::Set(0x20)), 'a', 'z');
+        const typename V::Vec caseBit = V::ZeroUnless(letters, V::Set(0x20));
+        return V::Xor(V::Or(bytes, caseBit), V::ZeroUnless(upperAt, caseBit));
     } else {
-        (void)upperAt, (void)lowers;
-        flip = uppers;
+        (void)upperAt;
+        const auto flip =
+            Walk == CaseMode::Upper ? V::InRange(bytes, 'a', 'z') : V::InRange(bytes, 'A', 'Z');
+        return V::Xor(bytes, V::ZeroUnless(flip, V::Set(0x20)));
     }
-    return V::Xor(bytes, V::ZeroUnless(flip, V::Set(0x20)));
 }
 
 // Where each position takes upper case in proper case: after a separator, and at the first
