@@ -23,16 +23,38 @@ std::unique_ptr<BlockTables> BuildBlockTables() {
             }
         }
     }
-    for (unsigned second = 0; second < 64; ++second) {
-        tables->caseless[0][second] = tables->caseless[1][second] = 0;
-        for (unsigned lead = 0; lead < 16; ++lead) {
+    std::uint64_t rows[8] = {};
+    unsigned rowCount = 0;
+    for (unsigned lead = 0; lead < 16; ++lead) {
+        std::uint64_t caseless = 0;
+        for (unsigned second = 0; second < 64; ++second) {
             if (IsCaselessRange(char32_t(lead << 12 | second << 6))) {
-                tables->caseless[lead / 8][second] |= std::uint8_t(1u << (lead % 8));
+                caseless |= std::uint64_t(1) << second;
             }
         }
+        unsigned row = 0;
+        while (row < rowCount && rows[row] != caseless) {
+            ++row;
+        }
+        if (row == rowCount && caseless != 0 && rowCount < 8) {
+            rows[rowCount++] = caseless;
+        }
+        tables->rowOfLead[lead] =
+            row < rowCount ? std::uint8_t(1u << row) : 0; // none: the range goes the slow way
     }
-    for (unsigned k = 0; k < 16; ++k) {
-        tables->leadBit[k] = std::uint8_t(1u << (k % 8));
+    for (unsigned second = 0; second < 64; ++second) {
+        tables->caselessRows[second] = 0;
+        for (unsigned row = 0; row < rowCount; ++row) {
+            tables->caselessRows[second] |= std::uint8_t((rows[row] >> second & 1) << row);
+        }
+    }
+    for (unsigned low = 0; low < 16; ++low) {
+        tables->separatorOfLow[low] = std::uint8_t(low == 0                ? ' '
+                                                   : low >= 9 && low <= 13 ? low
+                                                                           : 0);
+    }
+    for (unsigned lead = 0; lead < 32; ++lead) {
+        tables->leadByte4[lead] = (0xC0u | lead) * 0x01010101u;
     }
     for (unsigned classes = 0; classes < 256; ++classes) {
         unsigned length = 0;
@@ -63,7 +85,19 @@ std::unique_ptr<BlockTables> BuildBlockTables() {
     return tables;
 }
 
+constexpr ByteSplats MakeByteSplats() {
+    ByteSplats splats{};
+    for (unsigned value = 0; value < 256; ++value) {
+        for (unsigned byte = 0; byte < 32; ++byte) {
+            splats.of[value][byte] = std::uint8_t(value);
+        }
+    }
+    return splats;
+}
+
 } // namespace
+
+constinit const ByteSplats kByteSplats = MakeByteSplats();
 
 const BlockTables &SharedBlockTables() {
     static const std::unique_ptr<BlockTables> tables = BuildBlockTables();

@@ -16,12 +16,18 @@ struct BlockTables {
     // where the strict decoder must take over.
     alignas(64) std::uint8_t twoByte[32][128];
     // Three-byte characters: each 64 code points of the BMP share a lead byte (E0 to EF) and a
-    // second byte. By the second byte's low six bits, bit k of caseless[0] says the range that
-    // lead byte E0+k starts has no case mapping at all (nor overlong forms or surrogates),
-    // and bit k of caseless[1] the same for lead byte E8+k: such characters pass unchanged.
-    alignas(64) std::uint8_t caseless[2][64];
-    // 1 << (k & 7) at k, to pick a lead byte's bit out of `caseless` by a byte shuffle.
-    alignas(16) std::uint8_t leadBit[16];
+    // second byte. The sixteen lead bytes' maps of which of their 64 ranges have no case mapping
+    // at all (nor overlong forms or surrogates), such characters passing unchanged, are few
+    // patterns (most CJK and Hangul lead bytes have no case anywhere): each pattern different
+    // from none gets a bit, up to eight. By the second byte's low six bits, caselessRows has
+    // the bits of the patterns that call that range caseless; by the lead byte's low four bits,
+    // rowOfLead has its pattern's bit (none beyond the eighth pattern: slower, still right).
+    alignas(64) std::uint8_t caselessRows[64];
+    alignas(16) std::uint8_t rowOfLead[16];
+    // The word separator with each low four bits (space at 0, 9 to 13), zero elsewhere.
+    alignas(16) std::uint8_t separatorOfLow[16];
+    // Each two-byte lead byte (by its low five bits) four times, for a broadcast that is a load.
+    std::uint32_t leadByte4[32];
     // UTF-16 to UTF-8, four code units of the BMP at a time, each encoded in four bytes of its
     // own (one, two or three of them used): by a bit per unit from 0x80 on (bits 0 to 3) and
     // one per unit from 0x800 on (bits 4 to 7), the byte shuffle that packs the used bytes,
@@ -36,5 +42,13 @@ struct BlockTables {
 };
 
 const BlockTables &SharedBlockTables();
+
+// Every byte value repeated over 32 bytes, for vectors of one value taken as a load. Defined
+// out of sight of the kernels, so that the compiler cannot build them from an immediate with a
+// shuffle in every round, as it does where registers run short.
+struct ByteSplats {
+    alignas(32) std::uint8_t of[256][32];
+};
+extern const ByteSplats kByteSplats;
 
 } // namespace lettrova::kernels

@@ -21,29 +21,29 @@ constexpr long kForgetLeads = 4096 - 1;
 constexpr long kPrefetchAhead = 1024;
 
 // Proper case starts a word after NUL, 9 to 13 or space: all ASCII, so a position's case
-// follows from the byte before it alone.
-template <class V> typename V::Mask Separators(typename V::Vec bytes) {
-    return V::MaskOr(V::MaskOr(V::Eq(bytes, V::Zero()), V::InRange(bytes, 9, 13)),
-                     V::Eq(bytes, V::Set(' ')));
+// follows from the byte before it alone. Each but NUL is the only separator with its low four
+// bits, so one lookup by them finds it.
+template <class V> typename V::Mask Separators(const BlockTables &tables, typename V::Vec bytes) {
+    return V::MaskOr(V::Eq(V::LookUpAscii16(tables.separatorOfLow, bytes), bytes),
+                     V::Eq(bytes, V::Zero()));
 }
 
 // ASCII letters in the case the walk gives them (upper case at `upperAt` in proper case);
 // every other byte stays. ASCII letters map only to each other.
 template <class V, CaseMode Walk>
 typename V::Vec AsciiCase(typename V::Vec bytes, typename V::Mask upperAt) {
-    const auto lowers = V::InRange(bytes, 'a', 'z');
-    const auto uppers = V::InRange(bytes, 'A', 'Z');
-    typename V::Mask flip;
     if constexpr (Walk == CaseMode::Proper) {
-        flip = V::MaskOr(V::MaskAnd(lowers, upperAt), V::MaskAndNot(uppers, upperAt));
-    } else if constexpr (Walk == CaseMode::Upper) {
-        (void)upperAt, (void)uppers;
-        flip = lowers;
+        // With the case bit set, the letters are exactly the bytes from 'a' to 'z': set it on
+        // every letter, then clear it where upper case goes.
+        const auto letters = V::InRange(V::Or(bytes, V::Set(0x20)), 'a', 'z');
+        const typename V::Vec caseBit = V::ZeroUnless(letters, V::Set(0x20));
+        return V::Xor(V::Or(bytes, caseBit), V::ZeroUnless(upperAt, caseBit));
     } else {
-        (void)upperAt, (void)lowers;
-        flip = uppers;
+        (void)upperAt;
+        const auto flip =
+            Walk == CaseMode::Upper ? V::InRange(bytes, 'a', 'z') : V::InRange(bytes, 'A', 'Z');
+        return V::Xor(bytes, V::ZeroUnless(flip, V::Set(0x20)));
     }
-    return V::Xor(bytes, V::ZeroUnless(flip, V::Set(0x20)));
 }
 
 // Where each position takes upper case in proper case: after a separator, and at the first
@@ -61,6 +61,7 @@ qsizetype ConvertAscii(const std::uint8_t *data, qsizetype size, std::uint8_t *o
     if (!kProper && upperNext != (Walk == CaseMode::Upper)) {
         return 0; // sentence case: its first character goes the slow way
     }
+    const BlockTables &tables = SharedBlockTables();
     bool upper = upperNext;
     qsizetype done = 0;
     for (; size - done >= kWidth; done += kWidth) {
@@ -70,7 +71,7 @@ qsizetype ConvertAscii(const std::uint8_t *data, qsizetype size, std::uint8_t *o
             break;
         }
         if constexpr (kProper) {
-            const auto separators = V::ToBits(Separators<V>(bytes));
+            const auto separators = V::ToBits(Separators<V>(tables, bytes));
             V::Store(out + done, AsciiCase<V, Walk>(bytes, UpperAt<V>(separators, upper)));
             upper = (separators >> (kWidth - 1)) & 1;
         } else {
@@ -85,15 +86,16 @@ qsizetype ConvertAscii(const std::uint8_t *data, qsizetype size, std::uint8_t *o
 // where that lead byte is.
 template <class V, CaseMode Walk>
 typename V::Vec LookUpLead(const BlockTables &tables, unsigned lead, typename V::Vec bytes,
-                           const typename V::Index &index, typename V::Mask upperAt,
+                           const typename V::Index &index, const typename V::CaseIndex &caseIndex,
                            typename V::Mask &same) {
-    same = V::Eq(bytes, V::Set(std::uint8_t(0xC0 | lead)));
+    same = V::Eq(bytes, V::Broadcast4(&tables.leadByte4[lead]));
     const std::uint8_t *table = tables.twoByte[lead];
     typename V::Vec entries;
     if constexpr (Walk == CaseMode::Proper) {
-        entries = V::Select(upperAt, V::LookUp64(table, index), V::LookUp64(table + 64, index));
+        (void)index;
+        entries = V::LookUpCase(table, caseIndex);
     } else {
-        (void)upperAt;
+        (void)caseIndex;
         entries = V::LookUp64(table + (Walk == CaseMode::Upper ? 64 : 0), index);
     }
     return V::ZeroUnless(same, entries);
@@ -123,10 +125,9 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
     // The last block's word separators: its last one says whether the next position takes
     // upper case (at the start, whether the first character does).
     Mask lastSeparators = V::LastOnly(upperNext);
-    Bits lastLeads = 0;  // the last block's leads of two-byte characters
-    Bits lastThrees = 0; // and of three-byte ones
-    Mask lastLeadsMask = V::NoMask();
-    Vec lastTrailsOut = V::Zero(); // its converted second bytes, before they move on
+    Bits lastLeads = 0;            // the last block's leads of two-byte characters
+    Bits lastThrees = 0;           // and of three-byte ones
+    Vec lastTrailsFix = V::Zero(); // and the bits to flip in the bytes after its leads
     qsizetype done = 0;
     std::uint32_t recentLeads = 0; // the lead bytes (low five bits) of the last blocks
     while (size - done > kWidth) {
@@ -141,7 +142,7 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
         Mask separators = V::NoMask();
         Mask upperAt = V::NoMask(); // positions whose character takes upper case
         if constexpr (kProper) {
-            separators = Separators<V>(bytes);
+            separators = Separators<V>(tables, bytes);
             upperAt = V::ShiftMaskOnFrom(lastSeparators, separators);
         }
         Vec result = AsciiCase<V, Walk>(bytes, upperAt);
@@ -152,7 +153,7 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
         Bits leads = 0;
         Bits threes = 0;
         Mask leadsMask = V::NoMask();
-        Vec trailsOut = V::Zero();
+        Vec trailsFix = V::Zero(); // at each lead byte, the bits to flip in the byte after it
         if ((high | cutTrails) != 0) {
             const Vec next = V::Load(at + 1); // the byte after each position
             const Bits trails = V::ToBits(V::Eq(V::And(bytes, V::Set(0xC0)), V::Set(0x80)));
@@ -167,53 +168,54 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
             }
             const typename V::Index index = V::IndexOf(next);
             if (threes != 0) {
-                // The range's bit for the lead byte: E8 to EF in the second table. Bytes other
-                // than leads of three give scrap, never looked at.
-                const Vec ranges =
-                    V::Select(V::AnyOf(bytes, 0x08), V::LookUp64(tables.caseless[0], index),
-                              V::LookUp64(tables.caseless[1], index));
-                const Bits caseless =
-                    V::ToBits(V::AnyOf(V::And(ranges, V::LookUp16(tables.leadBit, bytes)), 0xFF));
-                if ((threes & ~caseless) != 0) {
+                // The bit of the lead byte's pattern among those calling the range caseless.
+                // Bytes other than leads of three give scrap, never looked at.
+                const Vec caseless = V::And(V::LookUp64(tables.caselessRows, index),
+                                            V::LookUp16(tables.rowOfLead, bytes));
+                if ((threes & V::ToBits(V::Eq(caseless, V::Zero()))) != 0) {
                     break; // a character with case, an overlong form or a surrogate
                 }
             }
             if (leads != 0) {
+                typename V::CaseIndex caseIndex{};
+                if constexpr (kProper) {
+                    caseIndex = V::CaseIndexOf(index, upperAt);
+                }
                 Vec found = V::Zero(); // what twoByte holds for each lead byte's character
-                Bits missing = leads;
+                Mask seen = V::NoMask();
                 Mask same;
                 for (std::uint32_t recent = recentLeads; recent != 0; recent &= recent - 1) {
                     found =
                         V::Or(found, LookUpLead<V, Walk>(tables, unsigned(__builtin_ctz(recent)),
-                                                         bytes, index, upperAt, same));
-                    missing &= ~V::ToBits(same);
+                                                         bytes, index, caseIndex, same));
+                    seen = V::MaskOr(seen, same);
                 }
+                Bits missing = leads & ~V::ToBits(seen);
                 while (missing != 0) {
                     const unsigned lead = at[__builtin_ctzll(missing)] & 0x1F;
                     recentLeads |= 1u << lead;
                     found = V::Or(found,
-                                  LookUpLead<V, Walk>(tables, lead, bytes, index, upperAt, same));
+                                  LookUpLead<V, Walk>(tables, lead, bytes, index, caseIndex, same));
                     missing &= ~V::ToBits(same);
                 }
                 const Vec leadChange = V::TopTwoBits(found); // plus one
                 if ((V::ToBits(V::Eq(leadChange, V::Set(3))) & leads) != 0) {
                     break; // a mapping with another length, or far away
                 }
-                const Vec leadsOut = V::Sub(V::Add(bytes, leadChange), V::Set(1));
-                trailsOut = V::Or(V::And(found, V::Set(0x3F)), V::Set(0x80));
-                result = V::Select(leadsMask, result, leadsOut);
+                // Lead bytes and their second bytes change by adding and by flipping bits:
+                // no selecting between vectors, and the second bytes' mask never moves.
+                result = V::Add(result, V::ZeroUnless(leadsMask, V::Sub(leadChange, V::Set(1))));
+                trailsFix = V::ZeroUnless(leadsMask, V::And(V::Xor(found, next), V::Set(0x3F)));
             }
         }
         if ((leads | lastLeads >> kLast) != 0) {
-            result = V::Select(V::ShiftMaskOnFrom(lastLeadsMask, leadsMask), result,
-                               V::ShiftOnFrom(lastTrailsOut, trailsOut));
+            result = V::Xor(result, V::ShiftOnFrom(lastTrailsFix, trailsFix));
         }
         V::Store(out + done, result);
         lastSeparators = separators;
         lastLeads = leads;
         lastThrees = threes;
-        lastLeadsMask = leadsMask;
-        lastTrailsOut = trailsOut;
+        lastTrailsFix = trailsFix;
         done += kWidth;
     }
     // Back to the start of a character that the last block's end cut, and its case.

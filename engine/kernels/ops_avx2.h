@@ -2,6 +2,8 @@
 
 // The vector operations the generic kernels use, for AVX2: 32 bytes at a time, masks as
 // all-ones bytes. Include only between the target pragmas of kernels_avx2.cpp.
+#include "engine/kernels/block_tables.h"
+
 #include <immintrin.h>
 
 #include <cstdint>
@@ -17,8 +19,10 @@ struct Avx2 {
 
     static Vec Load(const void *at) { return _mm256_loadu_si256(static_cast<const Vec *>(at)); }
     static void Store(void *at, Vec bytes) { _mm256_storeu_si256(static_cast<Vec *>(at), bytes); }
-    static Vec Set(std::uint8_t value) { return _mm256_set1_epi8(char(value)); }
+    static Vec Set(std::uint8_t value) { return Load(kByteSplats.of[value]); }
     static Vec Zero() { return _mm256_setzero_si256(); }
+    // Four bytes in every four: a broadcast straight from memory, which takes no shuffle.
+    static Vec Broadcast4(const std::uint32_t *at) { return _mm256_set1_epi32(int(*at)); }
 
     static Bits ToBits(Mask mask) { return Bits(_mm256_movemask_epi8(mask)); }
     static Mask FromBits(Bits bits) {
@@ -73,12 +77,11 @@ struct Avx2 {
     };
     static Index IndexOf(Vec bytes) {
         const Vec low = _mm256_and_si256(bytes, Set(0x3F));
-        Index index;
-        for (int k = 0; k < 4; ++k) {
-            index.quarter[k] =
-                _mm256_adds_epu8(_mm256_sub_epi8(low, Set(std::uint8_t(16 * k))), Set(0x70));
-        }
-        return index;
+        const Vec inRange = Set(0x70);
+        return {{_mm256_adds_epu8(low, inRange),
+                 _mm256_adds_epu8(_mm256_sub_epi8(low, Set(16)), inRange),
+                 _mm256_adds_epu8(_mm256_sub_epi8(low, Set(32)), inRange),
+                 _mm256_adds_epu8(_mm256_sub_epi8(low, Set(48)), inRange)}};
     }
     static Vec Table16(const std::uint8_t *at) {
         return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(at)));
@@ -89,6 +92,21 @@ struct Avx2 {
                             _mm256_shuffle_epi8(Table16(table + 16), index.quarter[1])),
             _mm256_or_si256(_mm256_shuffle_epi8(Table16(table + 32), index.quarter[2]),
                             _mm256_shuffle_epi8(Table16(table + 48), index.quarter[3])));
+    }
+    // A 128-entry lookup by the low six bits of each byte, in the second half where `upper`.
+    // (The index by address: copied, it went through memory.)
+    struct CaseIndex {
+        const Index *index;
+        Mask upper;
+    };
+    static CaseIndex CaseIndexOf(const Index &index, Mask upper) { return {&index, upper}; }
+    static Vec LookUpCase(const std::uint8_t *table, const CaseIndex &index) {
+        return Select(index.upper, LookUp64(table, *index.index),
+                      LookUp64(table + 64, *index.index));
+    }
+    // A 16-entry lookup by the low four bits of each byte below 0x80; zero for the others.
+    static Vec LookUpAscii16(const std::uint8_t *table, Vec bytes) {
+        return _mm256_shuffle_epi8(Table16(table), bytes);
     }
     // A 16-entry lookup by the low four bits of each byte.
     static Vec LookUp16(const std::uint8_t *table, Vec bytes) {

@@ -19,6 +19,8 @@ struct Avx512 {
     static void Store(void *at, Vec bytes) { _mm512_storeu_si512(at, bytes); }
     static Vec Set(std::uint8_t value) { return _mm512_set1_epi8(char(value)); }
     static Vec Zero() { return _mm512_setzero_si512(); }
+    // Four bytes in every four: a broadcast straight from memory, which takes no shuffle.
+    static Vec Broadcast4(const std::uint32_t *at) { return _mm512_set1_epi32(int(*at)); }
 
     static Bits ToBits(Mask mask) { return mask; }
     static Mask FromBits(Bits bits) { return bits; }
@@ -68,6 +70,25 @@ struct Avx512 {
     static Index IndexOf(Vec bytes) { return {bytes}; }
     static Vec LookUp64(const std::uint8_t *table, const Index &index) {
         return _mm512_maskz_permutexvar_epi8(~Mask(0), index.bytes, Load(table));
+    }
+    // A 128-entry lookup by the low six bits of each byte, in the second half where `upper`:
+    // one permute of two tables.
+    struct CaseIndex {
+        Vec bytes;
+    };
+    static CaseIndex CaseIndexOf(const Index &index, Mask upper) {
+        // The permute reads the low seven bits; a second byte's bit 6 is clear.
+        return {_mm512_mask_add_epi8(index.bytes, upper, index.bytes, Set(0x40))};
+    }
+    static Vec LookUpCase(const std::uint8_t *table, const CaseIndex &index) {
+        return _mm512_permutex2var_epi8(Load(table), index.bytes, Load(table + 64));
+    }
+    // A 16-entry lookup by the low four bits of each byte below 0x80; zero for the others.
+    static Vec LookUpAscii16(const std::uint8_t *table, Vec bytes) {
+        return _mm512_shuffle_epi8(
+            _mm512_maskz_broadcast_i32x4(0xFFFF,
+                                         _mm_load_si128(reinterpret_cast<const __m128i *>(table))),
+            bytes);
     }
     // A 16-entry lookup by the low four bits of each byte.
     static Vec LookUp16(const std::uint8_t *table, Vec bytes) {

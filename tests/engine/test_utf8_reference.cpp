@@ -1,5 +1,7 @@
 #include "case_text.h"
+#include "engine/char_table.h"
 #include "engine/content_conversion.h"
+#include "engine/kernels/block_tables.h"
 #include "engine/kernels/kernel_table.h"
 #include "engine/text_encoding.h"
 
@@ -163,6 +165,22 @@ class TestUtf8Reference : public QObject {
     Q_OBJECT
 
 private slots:
+    // The vector kernels let a three-byte character pass unchanged by its range's bit in the
+    // block tables: set for every range without case (else that text goes the slow way) and
+    // for no other (else a letter would keep its case).
+    void blockTablesKnowEveryCaselessRange() {
+        const kernels::BlockTables &tables = kernels::SharedBlockTables();
+        for (unsigned lead = 0; lead < 16; ++lead) {
+            for (unsigned second = 0; second < 64; ++second) {
+                const char32_t first = char32_t(lead << 12 | second << 6);
+                const bool passes = (tables.caselessRows[second] & tables.rowOfLead[lead]) != 0;
+                QVERIFY2(passes == IsCaselessRange(first),
+                         qPrintable(
+                             QStringLiteral("U+%1").arg(quint32(first), 4, 16, QLatin1Char('0'))));
+            }
+        }
+    }
+
     void matchesTextFunctions_data() {
         QTest::addColumn<int>("rareOdds");
         QTest::addColumn<KernelTier>("blocks");
