@@ -8,6 +8,11 @@ targets are: replaced outputs and in place at most 1.5 times new outputs, and be
 Prints the median wall time of each over the runs and the ratios. Run it on a real disk (the
 default temporary folder), not a tmpfs, where flushes cost nothing.
 
+A replacing run must also free the old files. On a filesystem mounted with `discard` and without
+a journal, the freeing waits for the disk to trim each file's blocks, so the bench also times
+that alone: deleting as many files with 32 threads (a Python loop), the way the run lets its old
+files go.
+
 usage: bench/bench_rerun.py [--build DIR] [--files N] [--runs R] [--where FOLDER]
 """
 import argparse
@@ -34,6 +39,18 @@ def timed(command, prepare=None, runs=5):
 def fresh_folder(name):
     shutil.rmtree(name, ignore_errors=True)
     os.mkdir(name)
+
+
+DELETE_IN_THREADS = """
+import os, sys, threading
+names = [os.path.join(sys.argv[1], name) for name in os.listdir(sys.argv[1])]
+def delete(start):
+    for name in names[start::32]:
+        os.unlink(name)
+threads = [threading.Thread(target=delete, args=(k,)) for k in range(32)]
+for thread in threads: thread.start()
+for thread in threads: thread.join()
+"""
 
 
 def main():
@@ -71,6 +88,9 @@ def main():
             "in place": timed([cli, "-q", "-o", "same"] + same, runs=args.runs),
             "cp over existing": timed(["cp"] + inputs + ["cp/"], runs=args.runs),
             "sed -i": timed(["sed", "-i", "s/.*/\\U&/"] + sed, runs=args.runs),
+            "delete, 32 threads": timed(["python3", "-c", DELETE_IN_THREADS, "gone"],
+                                        lambda: (shutil.rmtree("gone", ignore_errors=True),
+                                                 shutil.copytree("in", "gone")), args.runs),
         }
     finally:
         os.chdir("/")

@@ -51,12 +51,16 @@ bool IsNoUnnamedFiles(int error) {
 
 int LinkUnnamedAs([[maybe_unused]] int fd, [[maybe_unused]] const QByteArray &name) {
 #if defined(__linux__)
-    const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(fd);
-    if (linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+    // By descriptor where the kernel allows it (a right of its own, or a file this process
+    // opened), which spares the walk through /proc; by /proc's name for it otherwise.
+    if (linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0) {
         return 0;
     }
-    // Without /proc: linking by descriptor needs a right of its own.
-    if (errno == ENOENT && linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0) {
+    if (errno != ENOENT && errno != EPERM) {
+        return errno;
+    }
+    const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(fd);
+    if (linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
         return 0;
     }
     return errno;

@@ -28,8 +28,9 @@ constexpr std::chrono::milliseconds kLongestWait{1000};
 std::atomic<ReplaceGroup *> g_current{nullptr};
 
 // Names the output's temporary file (at the last instant, so a kill leaves at most this one)
-// and renames it over the old file; 0 or errno.
-int Rename(FinishedOutput &output) {
+// and renames it over the old file; 0 or errno. The old file is held open across the rename and
+// handed to `release`, which frees it later and elsewhere.
+int Rename(FinishedOutput &output, DeferredRelease &release) {
     if (output.tempName.isEmpty()) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray name = TemporaryNameIn(native::FolderBytes(output.target));
@@ -46,11 +47,18 @@ int Rename(FinishedOutput &output) {
             return EEXIST;
         }
     }
-    return rename(output.tempName.constData(), output.target.constData()) == 0 ? 0 : errno;
+    const int old = open(output.target.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int error =
+        rename(output.tempName.constData(), output.target.constData()) == 0 ? 0 : errno;
+    if (old >= 0) {
+        release.add(old);
+    }
+    return error;
 }
 
-// Files a process may keep open for a group (two groups may be open at once): an eighth of its
-// limit, within the usual bound. The soft limit is first raised towards the hard one where it is
+// Files a process may keep open for a group: an eighth of its limit, within the usual bound. Two
+// groups may be open at once, and the old files of two more wait for their release: half the
+// limit at most, the rest for the run's inputs. The soft limit is first raised towards the hard one where it is
 // lower than the groups need (1024 is a common default): fewer, larger groups mean fewer flushes.
 size_t MostFilesForLimit() {
     rlimit limit{};
@@ -72,7 +80,8 @@ size_t MostFilesForLimit() {
 } // namespace
 
 ReplaceGroup::ReplaceGroup(FailureSink onFailure)
-    : m_onFailure(std::move(onFailure)), m_maxFiles(MostFilesForLimit()) {
+    : m_onFailure(std::move(onFailure)), m_maxFiles(MostFilesForLimit()),
+      m_release(2 * m_maxFiles) {
     m_previous = g_current.exchange(this);
 }
 
@@ -100,6 +109,7 @@ void ReplaceGroup::add(FinishedOutput output) {
             m_oldest = std::chrono::steady_clock::now();
         }
         m_bytes += output.size;
+        m_fillingFiles.emplace(output.device, output.inode);
         m_filling.push_back(std::move(output));
         if (m_filling.size() >= m_maxFiles || m_bytes >= kMostBytes ||
             std::chrono::steady_clock::now() - m_oldest >= kLongestWait) {
@@ -132,17 +142,8 @@ void ReplaceGroup::finish() {
 }
 
 bool ReplaceGroup::holds(dev_t device, ino_t inode) const {
-    for (const FinishedOutput &output : m_filling) {
-        if (output.device == device && output.inode == inode) {
-            return true;
-        }
-    }
-    for (const auto &[inFlightDevice, inFlightInode] : m_inFlightFiles) {
-        if (inFlightDevice == device && inFlightInode == inode) {
-            return true;
-        }
-    }
-    return false;
+    const std::pair key(device, inode);
+    return m_fillingFiles.count(key) != 0 || m_inFlightFiles.count(key) != 0;
 }
 
 bool ReplaceGroup::settleBefore(dev_t device, ino_t inode) {
@@ -173,6 +174,8 @@ void ReplaceGroup::sendOff(std::unique_lock<std::mutex> &lock, bool onThisThread
     waitIdle(lock); // one group in flight at a time
     Outputs outputs = std::move(m_filling);
     m_filling.clear();
+    std::set<std::pair<dev_t, ino_t>> files = std::move(m_fillingFiles);
+    m_fillingFiles.clear();
     m_bytes = 0;
     // The thread starts with the first group that goes ahead without the caller, so a run that
     // replaces nothing, or little, never starts it.
@@ -185,14 +188,11 @@ void ReplaceGroup::sendOff(std::unique_lock<std::mutex> &lock, bool onThisThread
         }
     }
     if (!m_threaded || onThisThread) {
-        std::vector<Failed> failures = PutInPlace(outputs);
+        std::vector<Failed> failures = putInPlace(outputs);
         m_failures.insert(m_failures.end(), failures.begin(), failures.end());
         return;
     }
-    m_inFlightFiles.clear();
-    for (const FinishedOutput &output : outputs) {
-        m_inFlightFiles.emplace_back(output.device, output.inode);
-    }
+    m_inFlightFiles = std::move(files);
     m_inFlight = std::move(outputs);
     m_busy = true;
     m_changed.notify_all();
@@ -225,7 +225,7 @@ void ReplaceGroup::run() {
         Outputs outputs = std::move(m_inFlight);
         m_inFlight.clear();
         lock.unlock();
-        std::vector<Failed> failures = PutInPlace(outputs);
+        std::vector<Failed> failures = putInPlace(outputs);
         lock.lock();
         m_failures.insert(m_failures.end(), failures.begin(), failures.end());
         m_inFlightFiles.clear();
@@ -234,7 +234,7 @@ void ReplaceGroup::run() {
     }
 }
 
-std::vector<ReplaceGroup::Failed> ReplaceGroup::PutInPlace(Outputs &outputs) {
+std::vector<ReplaceGroup::Failed> ReplaceGroup::putInPlace(Outputs &outputs) {
     std::vector<Failed> failures;
     std::vector<int> errors(outputs.size(), 0);
     // Start every file's write-out, then wait for each...
@@ -282,7 +282,7 @@ std::vector<ReplaceGroup::Failed> ReplaceGroup::PutInPlace(Outputs &outputs) {
     for (size_t i = 0; i < outputs.size(); ++i) {
         FinishedOutput &output = outputs[i];
         if (errors[i] == 0) {
-            errors[i] = Rename(output);
+            errors[i] = Rename(output, m_release);
         }
         if (errors[i] != 0) {
             if (!output.tempName.isEmpty()) {

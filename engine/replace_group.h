@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/deferred_release.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -64,7 +67,7 @@ private:
         QString description;
     };
     using Outputs = std::vector<FinishedOutput>;
-    static std::vector<Failed> PutInPlace(Outputs &outputs);
+    std::vector<Failed> putInPlace(Outputs &outputs);
 
     // The filling group goes to be put in place: by the group's thread, or by this one.
     void sendOff(std::unique_lock<std::mutex> &lock, bool onThisThread = false);
@@ -76,13 +79,15 @@ private:
     FailureSink m_onFailure;
     ReplaceGroup *m_previous = nullptr;
     size_t m_maxFiles = 256;
+    DeferredRelease m_release; // the replaced files, freed off the renaming thread
     mutable std::mutex m_mutex; // guards what follows
     std::condition_variable m_changed;
     Outputs m_filling;
     qint64 m_bytes = 0;
     std::chrono::steady_clock::time_point m_oldest;
     Outputs m_inFlight;
-    std::vector<std::pair<dev_t, ino_t>> m_inFlightFiles;
+    std::set<std::pair<dev_t, ino_t>> m_fillingFiles; // the files m_filling replaces
+    std::set<std::pair<dev_t, ino_t>> m_inFlightFiles;
     bool m_busy = false; // a group is in flight
     bool m_stop = false;
     std::vector<Failed> m_failures;

@@ -1,9 +1,11 @@
 #include "app/failure.h"
 #include "engine/between_pieces.h"
+#include "engine/deferred_release.h"
 #include "engine/content_conversion.h"
 #include "engine/file_system.h"
 #include "engine/input_file.h"
 #include "engine/kernels/kernel_table.h"
+#include "engine/replace_group.h"
 #include "engine_test_tools.h"
 
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -342,6 +345,56 @@ private slots:
         ConvertFile(CaseMode::Upper, path("in.txt"), path("out.txt"));
         QCOMPARE(ReadFile(path("out.txt")), QByteArray("ABC\r\n"));
         QCOMPARE(ReadFile(path("second.txt")), QByteArray("ABC\r\n"));
+    }
+
+    // Replaced outputs go in place in groups, and the old files are let go on threads of their
+    // own: each output holds its new content, a reader of an old file still reads the old one,
+    // and no descriptor outlives the run.
+    void replacedInGroupsLetsOldFilesGo() {
+        QVERIFY(QDir().mkpath(path("out")));
+        QVERIFY(WriteBytes(path("in.txt"), "new"));
+        constexpr int kFiles = 600;
+        for (int i = 0; i < kFiles; ++i) {
+            QVERIFY(WriteBytes(path("out/%1.txt").arg(i), "old"));
+        }
+        const int reader = open(QFile::encodeName(path("out/0.txt")).constData(), O_RDONLY);
+        QVERIFY(reader >= 0);
+        const auto closeReader = qScopeGuard([reader] { close(reader); });
+        const qsizetype descriptorsBefore = NamesIn("/proc/self/fd").size();
+        QStringList failures;
+        {
+            ReplaceGroup group([&](const QString &output, const QString &description) {
+                failures << output + ": " + description;
+            });
+            for (int i = 0; i < kFiles; ++i) {
+                ConvertFile(CaseMode::Upper, path("in.txt"), path("out/%1.txt").arg(i));
+            }
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        QCOMPARE(NamesIn("/proc/self/fd").size(), descriptorsBefore);
+        QCOMPARE(NamesIn(path("out")).size(), kFiles); // no temporary file left
+        for (int i = 0; i < kFiles; ++i) {
+            QCOMPARE(ReadFile(path("out/%1.txt").arg(i)), QByteArray("NEW\r\n"));
+        }
+        char old[8] = {};
+        QCOMPARE(pread(reader, old, sizeof old, 0), ssize_t(3));
+        QCOMPARE(QByteArray(old), QByteArray("old"));
+    }
+
+    // The release waits while it holds its most descriptors, and closes every one it was given.
+    void releaseBoundedAndDrained() {
+        const qsizetype descriptorsBefore = NamesIn("/proc/self/fd").size();
+        {
+            DeferredRelease release(/*mostHeld=*/2, /*mostThreads=*/3);
+            for (int i = 0; i < 200; ++i) {
+                const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+                QVERIFY(fd >= 0);
+                release.add(fd);
+                QVERIFY(NamesIn("/proc/self/fd").size() <= descriptorsBefore + 2);
+            }
+            release.drain();
+            QCOMPARE(NamesIn("/proc/self/fd").size(), descriptorsBefore);
+        }
     }
 };
 
