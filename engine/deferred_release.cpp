@@ -13,7 +13,7 @@ DeferredRelease::~DeferredRelease() {
         std::unique_lock lock(m_mutex);
         m_stop = true;
     }
-    m_changed.notify_all();
+    m_work.notify_all();
     for (std::thread &thread : m_threads) {
         thread.join();
     }
@@ -21,7 +21,11 @@ DeferredRelease::~DeferredRelease() {
 
 void DeferredRelease::add(int fd) {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_waiting.size() + m_closing < m_mostHeld; });
+    if (m_waiting.size() + m_closing >= m_mostHeld) {
+        ++m_waitingForRoom;
+        m_room.wait(lock, [this] { return m_waiting.size() + m_closing < m_mostHeld; });
+        --m_waitingForRoom;
+    }
     // A thread more only while more closes wait than threads are free to take them: quick
     // closes keep to one thread.
     if (m_waiting.size() >= m_idle && m_threads.size() < m_mostThreads) {
@@ -37,18 +41,21 @@ void DeferredRelease::add(int fd) {
         }
     }
     m_waiting.push_back(fd);
-    m_changed.notify_all();
+    lock.unlock();
+    m_work.notify_one(); // one close wakes one thread, not all of them
 }
 
 void DeferredRelease::drain() {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_waiting.empty() && m_closing == 0; });
+    ++m_waitingForRoom;
+    m_room.wait(lock, [this] { return m_waiting.empty() && m_closing == 0; });
+    --m_waitingForRoom;
 }
 
 void DeferredRelease::work() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return !m_waiting.empty() || m_stop; });
+        m_work.wait(lock, [this] { return !m_waiting.empty() || m_stop; });
         if (m_waiting.empty()) {
             return; // stopped with nothing left
         }
@@ -61,7 +68,9 @@ void DeferredRelease::work() {
         lock.lock();
         --m_closing;
         ++m_idle;
-        m_changed.notify_all();
+        if (m_waitingForRoom != 0) {
+            m_room.notify_all();
+        }
     }
 }
 

@@ -37,7 +37,9 @@ private:
     const size_t m_mostHeld;
     const size_t m_mostThreads;
     std::mutex m_mutex; // guards what follows
-    std::condition_variable m_changed;
+    std::condition_variable m_work; // a descriptor waits, or the threads stop
+    std::condition_variable m_room; // a descriptor was closed
+    size_t m_waitingForRoom = 0;    // callers in add() or drain() that wait for m_room
     std::vector<int> m_waiting;
     size_t m_closing = 0; // taken by a thread, not yet closed
     size_t m_idle = 0;
