@@ -11,6 +11,8 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #endif
 
@@ -122,6 +124,26 @@ int WaitForWriteOut(int fd) {
     }
 #endif
     return fdatasync(fd) == 0 ? 0 : errno;
+}
+
+bool IsLocalDiskFilesystem([[maybe_unused]] int fd) {
+#if defined(__linux__)
+    struct statfs status {};
+    if (fstatfs(fd, &status) != 0) {
+        return false;
+    }
+    switch (static_cast<unsigned long>(status.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+#else
+    return false;
+#endif
 }
 
 QByteArray BootId() {

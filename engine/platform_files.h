@@ -43,6 +43,12 @@ int StartWriteOut(int fd);
 // fdatasync, which does more.
 int WaitForWriteOut(int fd);
 
+// Whether the open file `fd` lies on a local disk filesystem (ext2/3/4, XFS, Btrfs, F2FS),
+// where freeing a replaced file's blocks may wait for the disk, and holding the old file open
+// across its rename costs nothing more. On a network filesystem it would not pay: a client that
+// still holds a file renames it aside first. False where the answer is not to be had.
+bool IsLocalDiskFilesystem(int fd);
+
 // This boot's id as hex digits (Linux's boot_id), or "" where there is none to be had.
 QByteArray BootId();
 

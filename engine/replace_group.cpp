@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,9 +29,9 @@ constexpr std::chrono::milliseconds kLongestWait{1000};
 std::atomic<ReplaceGroup *> g_current{nullptr};
 
 // Names the output's temporary file (at the last instant, so a kill leaves at most this one)
-// and renames it over the old file; 0 or errno. The old file is held open across the rename and
-// handed to `release`, which frees it later and elsewhere.
-int Rename(FinishedOutput &output, DeferredRelease &release) {
+// and renames it over the old file; 0 or errno. With a `release`, the old file is held open
+// across the rename and handed to it, which frees the file later and elsewhere.
+int Rename(FinishedOutput &output, DeferredRelease *release) {
     if (output.tempName.isEmpty()) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray name = TemporaryNameIn(native::FolderBytes(output.target));
@@ -47,19 +48,21 @@ int Rename(FinishedOutput &output, DeferredRelease &release) {
             return EEXIST;
         }
     }
-    const int old = open(output.target.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int old =
+        release ? open(output.target.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     const int error =
         rename(output.tempName.constData(), output.target.constData()) == 0 ? 0 : errno;
     if (old >= 0) {
-        release.add(old);
+        release->add(old);
     }
     return error;
 }
 
 // Files a process may keep open for a group: an eighth of its limit, within the usual bound. Two
 // groups may be open at once, and the old files of two more wait for their release: half the
-// limit at most, the rest for the run's inputs. The soft limit is first raised towards the hard one where it is
-// lower than the groups need (1024 is a common default): fewer, larger groups mean fewer flushes.
+// limit at most, the rest for the run's inputs. The soft limit is first raised towards the hard
+// one where it is lower than the groups need (1024 is a common default): fewer, larger groups
+// mean fewer flushes.
 size_t MostFilesForLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
@@ -279,10 +282,15 @@ std::vector<ReplaceGroup::Failed> ReplaceGroup::putInPlace(Outputs &outputs) {
         }
     }
     // Only now does any replaced file change.
+    std::map<dev_t, bool> localDisks;
     for (size_t i = 0; i < outputs.size(); ++i) {
         FinishedOutput &output = outputs[i];
         if (errors[i] == 0) {
-            errors[i] = Rename(output, m_release);
+            const auto [disk, isNew] = localDisks.try_emplace(output.device, false);
+            if (isNew) {
+                disk->second = platform::IsLocalDiskFilesystem(output.fd);
+            }
+            errors[i] = Rename(output, disk->second ? &m_release : nullptr);
         }
         if (errors[i] != 0) {
             if (!output.tempName.isEmpty()) {
