@@ -215,14 +215,14 @@ template <CaseMode Mode> Utf8Check Utf8Converter<Mode>::convert(const char *data
 
 template <CaseMode Mode>
 void ConvertFrom(FileContent &content, const ByteSink &sink, bool upperFirst) {
-    const TextLanguage language = ActiveTextLanguage();
+    const CasingLanguage casing = ActiveCasingLanguage();
     if (content.encoding == TextEncoding::Legacy) {
-        LegacyConverter legacy(*language.codePage, Mode, upperFirst, sink);
+        LegacyConverter legacy(*ActiveTextLanguage().codePage, Mode, upperFirst, sink);
         legacy.convert(content.bytes.data(), content.bytes.size());
         legacy.finish();
-    } else if (language.casing != CasingLanguage::Neutral) {
+    } else if (casing != CasingLanguage::Neutral) {
         ConvertUtf8InLanguage(content.bytes.constData(), content.bytes.size(), Mode, upperFirst,
-                              language.casing, sink);
+                              casing, sink);
     } else {
         SinkRoom room(sink);
         Utf8Converter<Mode> converter(room, upperFirst);
@@ -297,7 +297,7 @@ void ConvertWhileReadingIn(ByteSource &input, OutputRoom &room, const SinkRewind
 
 bool CanConvertUtf16WhileReading() {
     // Under a casing language of its own the text goes the whole-content way.
-    return ActiveTextLanguage().casing == CasingLanguage::Neutral;
+    return ActiveCasingLanguage() == CasingLanguage::Neutral;
 }
 
 void ConvertUtf16WhileReading(ByteSource &source, Utf16Order order, CaseMode mode, OutputRoom &room,
@@ -412,7 +412,7 @@ void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputP
 
 void ConvertWhileReading(ByteSource &source, CaseMode mode, OutputRoom &room,
                          const SinkRewind &rewind, qsizetype pieceSize, bool readAhead) {
-    if (ActiveTextLanguage().casing != CasingLanguage::Neutral) {
+    if (ActiveCasingLanguage() != CasingLanguage::Neutral) {
         // ASCII itself converts differently in UTF-8 and in the code page under a casing
         // language of its own: the encoding must be known first, from the whole text.
         QByteArray bytes(source.size(), Qt::Uninitialized);

@@ -1,5 +1,7 @@
 #include "engine/locale_defaults.h"
 
+#include "app/failure.h"
+
 #include <QList>
 
 #include <mutex>
@@ -48,7 +50,11 @@ QByteArray IconvNameOf(int codePage) {
 }
 
 std::mutex activeMutex;
-TextLanguage *active = nullptr; // set once, then replaced only by SetTextLanguage
+// Set once, then replaced only by SetTextLanguage. A locale's own code page is built when first
+// needed (then `active->codePage` is null and `pendingLocale` names the locale): building it
+// loads iconv's modules, and most runs meet no legacy text.
+TextLanguage *active = nullptr;
+QByteArray pendingLocale;
 
 TextLanguage LanguageFor(const QByteArray &encodingName, const QByteArray &locale) {
     const CasingLanguage casing = CasingLanguageOf(locale);
@@ -59,6 +65,16 @@ TextLanguage LanguageFor(const QByteArray &encodingName, const QByteArray &local
         language.codePage = CodePage::Find(IconvNameOf(1252), casing); // iconv lacks it
     }
     return language;
+}
+
+// The active language, its code page still to be built where it is the locale's; with the
+// lock held.
+TextLanguage &ActiveLocked() {
+    if (!active) {
+        pendingLocale = LocaleFromEnvironment();
+        active = new TextLanguage{nullptr, CasingLanguageOf(pendingLocale)};
+    }
+    return *active;
 }
 
 } // namespace
@@ -93,15 +109,33 @@ CasingLanguage CasingLanguageOf(QByteArrayView locale) {
 
 TextLanguage ActiveTextLanguage() {
     const std::lock_guard lock(activeMutex);
-    if (!active) {
-        active = new TextLanguage(LanguageFor(QByteArray(), LocaleFromEnvironment()));
+    TextLanguage &language = ActiveLocked();
+    if (!language.codePage) {
+        language = LanguageFor(QByteArray(), pendingLocale);
+        if (!language.codePage) {
+            // Without even iconv's CP1252 no legacy text can be read; a file that needs it fails.
+            throw Failure(QStringLiteral("No legacy code page is available (iconv lacks CP1252)"));
+        }
     }
-    return *active;
+    return language;
+}
+
+CasingLanguage ActiveCasingLanguage() {
+    const std::lock_guard lock(activeMutex);
+    return ActiveLocked().casing;
 }
 
 bool SetTextLanguage(const QByteArray &encodingName, const QByteArray &locale) {
-    TextLanguage language =
-        LanguageFor(encodingName, locale.isEmpty() ? LocaleFromEnvironment() : locale);
+    const QByteArray localeName = locale.isEmpty() ? LocaleFromEnvironment() : locale;
+    if (encodingName.isEmpty()) {
+        // The locale's own code page, or CP1252 in its stead: built when first needed.
+        const std::lock_guard lock(activeMutex);
+        delete active;
+        active = new TextLanguage{nullptr, CasingLanguageOf(localeName)};
+        pendingLocale = localeName;
+        return true;
+    }
+    TextLanguage language = LanguageFor(encodingName, localeName);
     if (!language.codePage) {
         return false;
     }

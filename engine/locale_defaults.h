@@ -31,6 +31,9 @@ struct TextLanguage {
 // SetTextLanguage chose another.
 TextLanguage ActiveTextLanguage();
 
+// The casing language in use, as ActiveTextLanguage() gives it, without building its code page.
+CasingLanguage ActiveCasingLanguage();
+
 // Sets the text language from a code page name that iconv knows (empty: the locale's ANSI
 // code page) and a locale (empty: the environment's). Returns false, changing nothing, when
 // the code page is unknown or not one the engine can keep. Call before converting.
