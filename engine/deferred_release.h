@@ -18,7 +18,8 @@ namespace lettrova {
 //
 // Bounded: add() waits while `mostHeld` descriptors are still open, so the run never runs out of
 // descriptors. The disk of the machine this was measured on took trims from up to about 32
-// threads at once before it stopped gaining. The destructor returns once every descriptor is closed.
+// threads at once before it stopped gaining. The destructor returns once every descriptor is
+// closed.
 class DeferredRelease {
 public:
     explicit DeferredRelease(size_t mostHeld, size_t mostThreads = 32);
@@ -36,7 +37,7 @@ private:
 
     const size_t m_mostHeld;
     const size_t m_mostThreads;
-    std::mutex m_mutex; // guards what follows
+    std::mutex m_mutex;             // guards what follows
     std::condition_variable m_work; // a descriptor waits, or the threads stop
     std::condition_variable m_room; // a descriptor was closed
     size_t m_waitingForRoom = 0;    // callers in add() or drain() that wait for m_room

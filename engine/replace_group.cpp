@@ -48,8 +48,7 @@ int Rename(FinishedOutput &output, DeferredRelease *release) {
             return EEXIST;
         }
     }
-    const int old =
-        release ? open(output.target.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+    const int old = release ? open(output.target.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     const int error =
         rename(output.tempName.constData(), output.target.constData()) == 0 ? 0 : errno;
     if (old >= 0) {

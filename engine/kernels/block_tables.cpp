@@ -28,7 +28,11 @@ std::unique_ptr<BlockTables> BuildBlockTables() {
     for (unsigned lead = 0; lead < 16; ++lead) {
         std::uint64_t caseless = 0;
         for (unsigned second = 0; second < 64; ++second) {
-            if (IsCaselessRange(char32_t(lead << 12 | second << 6))) {
+            // The character table marks the caseless ranges already (one entry for each),
+            // which spares reading through both case tables of the BMP at every start.
+            const std::uint32_t entry =
+                CaseCharTable().entries[CharIndex(0xE0 | lead, 0x80 | second)];
+            if ((entry & kCharThreeBytes) != 0) {
                 caseless |= std::uint64_t(1) << second;
             }
         }

@@ -1,7 +1,7 @@
 #include "app/failure.h"
 #include "engine/between_pieces.h"
-#include "engine/deferred_release.h"
 #include "engine/content_conversion.h"
+#include "engine/deferred_release.h"
 #include "engine/file_system.h"
 #include "engine/input_file.h"
 #include "engine/kernels/kernel_table.h"
@@ -146,7 +146,8 @@ private slots:
             << int(KernelTier::Avx512) << written << qint64(200 * 1024);
         QTest::newRow("read, inside the second piece")
             << int(KernelTier::Avx512) << read << qint64(300 * 1024);
-        QTest::newRow("read, inside the last page") << int(KernelTier::Avx512) << read << qint64(-100);
+        QTest::newRow("read, inside the last page")
+            << int(KernelTier::Avx512) << read << qint64(-100);
     }
     void inputCutWhileConverted() {
         QFETCH(int, tier);
