@@ -13,11 +13,11 @@ namespace lettrova {
 // byte (the same byte for ASCII), its length, whether it separates words, and kCharNeedsCheck
 // where the strict decoder must take over instead (the length then reads 0 and the separator
 // bit is the half's own, so that a walk that goes by them stays on it): the bytes are no such
-// character, or its mapping has another length in UTF-8. A three-byte character whose range has no case has an entry of
-// length 3. Two ASCII bytes are taken together (length 2), the second in the case its mode
-// gives it after the first: upper and lower case convert every letter alike, proper case
-// puts it in upper case after a separator, so proper case has halves of its own. The
-// separator bit is then the second byte's.
+// character, or its mapping has another length in UTF-8. A three-byte character whose range
+// has no case has an entry of length 3. Two ASCII bytes are taken together (length 2), the
+// second in the case its mode gives it after the first: upper and lower case convert every
+// letter alike, proper case puts it in upper case after a separator, so proper case has
+// halves of its own. The separator bit is then the second byte's.
 inline constexpr unsigned kCharUpper = 0x10000;
 inline constexpr unsigned kCharProper = 2 * kCharUpper;
 // The separator bit is kCharUpper itself: in proper case an entry's bit selects the half for
