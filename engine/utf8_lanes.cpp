@@ -119,9 +119,9 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
         const bool upper = k == 0 ? upperNext : CaseWalk<Mode>::upperAfter(data[bounds[k] - 1]);
         half[k] = upper ? kCharUpper : 0;
     }
-    // A character for the decoder has length 0 in the table, so its lane stays on it and the
-    // lanes' last steps find it. Without kThreeBytes any three-byte character makes the lanes
-    // give up too.
+    // A character for the decoder has length 0 in the table, so its lane stays on it, where
+    // the end of each round finds it. Without kThreeBytes any three-byte character makes the
+    // lanes give up too.
     std::uint32_t seen = 0;
     // Where a third byte is no continuation byte, its top bits (see kCharThreeBytes).
     std::uint32_t badThird = 0;
@@ -160,6 +160,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
     // so that the lanes still at work keep company up to the end instead of stepping on alone
     // (the last lane stops at the end of the block).
     constexpr qsizetype kLongestStep = (kAsciiWords ? 7 : 0) + 3;
+    bool firstRound = true;
     for (;;) {
         qsizetype steps = bounds[kLanes] - at[kLanes - 1];
         for (int k = 0; k + 1 < kLanes; ++k) {
@@ -189,6 +190,24 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
         }
         if (failed() || after == before) {
             return 0; // after == before: every lane stays on a character for the decoder
+        }
+        // A lane that met a character for the decoder stays on it. The first round takes the
+        // better part of the block: a lane there gives the block up at once, as a block of such
+        // characters would otherwise cost the lanes' time twice (the last steps find the rest;
+        // a lane at the block's end stands before the next block's first character).
+        if (firstRound) {
+            firstRound = false;
+            std::uint32_t here = 0;
+            for (int k = 0; k < kLanes; ++k) {
+                const bool upper =
+                    at[k] == 0 ? upperNext : CaseWalk<Mode>::upperAfter(data[at[k] - 1]);
+                const std::uint32_t entry =
+                    CharEntry(entries, upper ? kCharUpper : 0, data + at[k]);
+                here |= at[k] < bounds[kLanes] ? entry : 0;
+            }
+            if ((here & kCharNeedsCheck) != 0) {
+                return 0;
+            }
         }
     }
     for (int k = 0; k < kLanes; ++k) {
