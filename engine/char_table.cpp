@@ -7,25 +7,35 @@
 namespace lettrova {
 namespace {
 
-void FillHalf(std::uint32_t *half, const char16_t (&mapping)[0x10000]) {
+// One half of the table: `mapping` gives the first character's case, `second` that of an ASCII
+// byte after an ASCII one (given whether that one separates words), `upper` says which half.
+template <class SecondCase>
+void FillHalf(std::uint32_t *half, const char16_t (&mapping)[0x10000], SecondCase second,
+              bool upper) {
     for (unsigned first = 0; first < 256; ++first) {
-        for (unsigned second = 0; second < 256; ++second) {
-            std::uint32_t entry = kCharNeedsCheck | 1u << kCharLengthShift;
-            if (first < 0x80) {
+        for (unsigned next = 0; next < 256; ++next) {
+            // Length 0 and this half's own bit as the next half: a walk stays on it.
+            std::uint32_t entry = kCharNeedsCheck | (upper ? kCharUpper : 0);
+            if (first < 0x80 && next < 0x80) {
                 const std::uint32_t mapped = mapping[first]; // ASCII maps to ASCII
+                entry = mapped | std::uint32_t(second(IsWordSeparator(first), next)) << 8 |
+                        2u << kCharLengthShift |
+                        std::uint32_t(IsWordSeparator(next)) << kCharSeparatorShift;
+            } else if (first < 0x80) {
+                const std::uint32_t mapped = mapping[first];
                 entry = mapped | mapped << 8 | 1u << kCharLengthShift |
                         std::uint32_t(IsWordSeparator(first)) << kCharSeparatorShift;
-            } else if (first >= 0xC2 && first <= 0xDF && (second & 0xC0) == 0x80) {
-                const std::uint32_t mapped = mapping[(first & 0x1F) << 6 | (second & 0x3F)];
+            } else if (first >= 0xC2 && first <= 0xDF && (next & 0xC0) == 0x80) {
+                const std::uint32_t mapped = mapping[(first & 0x1F) << 6 | (next & 0x3F)];
                 if (mapped >= 0x80 && mapped < 0x800) {
                     entry = (0xC0 | mapped >> 6) | (0x80 | (mapped & 0x3F)) << 8 |
                             2u << kCharLengthShift;
                 }
-            } else if (first >= 0xE0 && first <= 0xEF && (second & 0xC0) == 0x80 &&
-                       IsCaselessRange(char32_t((first & 0x0F) << 12 | (second & 0x3F) << 6))) {
-                entry = first | second << 8 | 3u << kCharLengthShift | kCharThreeBytes;
+            } else if (first >= 0xE0 && first <= 0xEF && (next & 0xC0) == 0x80 &&
+                       IsCaselessRange(char32_t((first & 0x0F) << 12 | (next & 0x3F) << 6))) {
+                entry = first | next << 8 | 3u << kCharLengthShift | kCharThreeBytes;
             }
-            half[CharIndex(first, second)] = entry;
+            half[CharIndex(first, next)] = entry;
         }
     }
 }
@@ -34,8 +44,16 @@ void FillHalf(std::uint32_t *half, const char16_t (&mapping)[0x10000]) {
 
 std::unique_ptr<CharTable> BuildCharTable() {
     auto table = std::make_unique<CharTable>();
-    FillHalf(table->entries, Tables().lowerBmp);
-    FillHalf(table->entries + kCharUpper, Tables().upperBmp);
+    const CaseTables &cases = Tables();
+    const auto lower = [&](bool, unsigned byte) { return cases.lowerBmp[byte]; };
+    const auto upper = [&](bool, unsigned byte) { return cases.upperBmp[byte]; };
+    const auto proper = [&](bool afterSeparator, unsigned byte) {
+        return afterSeparator ? cases.upperBmp[byte] : cases.lowerBmp[byte];
+    };
+    FillHalf(table->entries, cases.lowerBmp, lower, false);
+    FillHalf(table->entries + kCharUpper, cases.upperBmp, upper, true);
+    FillHalf(table->entries + kCharProper, cases.lowerBmp, proper, false);
+    FillHalf(table->entries + kCharProper + kCharUpper, cases.upperBmp, proper, true);
     return table;
 }
 

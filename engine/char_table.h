@@ -7,13 +7,19 @@ namespace lettrova {
 
 // Case mapping of text made of ASCII and two-byte UTF-8 characters, a character at a time
 // from its first two bytes, without decoding or branching on its length. Indexed by
-// kCharUpper (upper case, else lower) | CharIndex(first byte, second byte): the two bytes as a
+// kCharProper (proper case, else upper or lower case) | kCharUpper (the first character in
+// upper case, else in lower case) | CharIndex(first byte, second byte): the two bytes as a
 // little-endian load reads them. Each entry holds the character's converted first and last
 // byte (the same byte for ASCII), its length, whether it separates words, and kCharNeedsCheck
-// where the strict decoder must take over instead (the length then reads 1): the bytes are no
-// such character, or its mapping has another length in UTF-8. A three-byte character whose
-// range has no case has an entry of length 3.
+// where the strict decoder must take over instead (the length then reads 0 and the separator
+// bit is the half's own, so that a walk that goes by them stays on it): the bytes are no such
+// character, or its mapping has another length in UTF-8. A three-byte character whose range
+// has no case has an entry of length 3. Two ASCII bytes are taken together (length 2), the
+// second in the case its mode gives it after the first: upper and lower case convert every
+// letter alike, proper case puts it in upper case after a separator, so proper case has
+// halves of its own. The separator bit is then the second byte's.
 inline constexpr unsigned kCharUpper = 0x10000;
+inline constexpr unsigned kCharProper = 2 * kCharUpper;
 // The separator bit is kCharUpper itself: in proper case an entry's bit selects the half for
 // the next character.
 inline constexpr unsigned kCharSeparatorShift = 16;
@@ -35,7 +41,7 @@ constexpr std::uint32_t CharIndex(std::uint32_t first, std::uint32_t second) {
 }
 
 struct CharTable {
-    std::uint32_t entries[2 * kCharUpper];
+    std::uint32_t entries[2 * kCharProper];
 };
 const CharTable &CaseCharTable();
 // Computes the table; the build does so once and compiles the result in (see CaseTables).

@@ -13,8 +13,13 @@
 namespace lettrova {
 namespace {
 
+// The character table's entries for a mode: proper case has halves of its own.
+template <CaseMode Mode> const std::uint32_t *EntriesOf() {
+    return CaseCharTable().entries + (CaseWalk<Mode>::kUniform ? 0 : kCharProper);
+}
+
 // The character table's entry for the character at `at`, read as two bytes whatever its
-// length; `half` is kCharUpper or 0.
+// length; `entries` are the mode's, `half` is kCharUpper or 0.
 inline std::uint32_t CharEntry(const std::uint32_t *entries, std::uint32_t half,
                                const std::uint8_t *at) {
     return entries[half | qFromLittleEndian<quint16>(at)];
@@ -60,7 +65,7 @@ inline LETTROVA_ALWAYS_INLINE qsizetype ConvertAsciiWord(const std::uint8_t *dat
     // byte, and in proper case the case of the byte after the ASCII ones is always a bit of
     // upperAt (the first byte's from `half`).
     const std::uint64_t others = (word & kHighBits) | 1ULL << 63;
-    const qsizetype ascii = std::countr_zero(others) >> 3;
+    const qsizetype ascii = static_cast<unsigned>(std::countr_zero(others)) >> 3;
     std::uint64_t upperAt = 0;
     if constexpr (!CaseWalk<Mode>::kUniform) {
         upperAt = kernels::SeparatorBits(word) << 8 | half >> 9; // kCharUpper >> 9 is 0x80
@@ -94,7 +99,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
     constexpr int kLanes = Mode == CaseMode::Proper && kAsciiWords ? 3 : kMostLanes;
     static_assert(kLanes <= kMostLanes);
     constexpr qsizetype kLaneSize = kLanesText / kLanes;
-    const std::uint32_t *entries = CaseCharTable().entries;
+    const std::uint32_t *entries = EntriesOf<Mode>();
     qsizetype bounds[kLanes + 1]; // where each stretch starts, and where the last one ends
     bounds[0] = 0;
     for (int k = 1; k <= kLanes; ++k) {
@@ -114,33 +119,40 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
         const bool upper = k == 0 ? upperNext : CaseWalk<Mode>::upperAfter(data[bounds[k] - 1]);
         half[k] = upper ? kCharUpper : 0;
     }
-    // What makes the lanes give up: a character for the decoder, or without kThreeBytes any
-    // three-byte character.
-    constexpr std::uint32_t kGiveUp =
-        kThreeBytes ? kCharNeedsCheck : kCharNeedsCheck | kCharThreeBytes;
+    // A character for the decoder has length 0 in the table, so its lane stays on it, where
+    // the end of each round finds it. Without kThreeBytes any three-byte character makes the
+    // lanes give up too.
     std::uint32_t seen = 0;
     // Where a third byte is no continuation byte, its top bits (see kCharThreeBytes).
     std::uint32_t badThird = 0;
+    // Upper and lower case read one half of the table whatever comes before.
+    const std::uint32_t *uniform = entries + (CaseWalk<Mode>::upperAfter(0) ? kCharUpper : 0);
     // Inlined always: called out of line, the lanes' positions would live in memory.
     auto step = [&](int k) LETTROVA_ALWAYS_INLINE {
-        qsizetype ascii = 0;
+        qsizetype character = at[k];
         if constexpr (kAsciiWords) {
-            ascii = ConvertAsciiWord<Mode>(data + at[k], out + at[k], half[k]);
+            character += ConvertAsciiWord<Mode>(data + character, out + character, half[k]);
         }
-        const qsizetype character = at[k] + ascii;
         // One load for the table's index and the third byte, which stays as it is.
         const std::uint32_t bytes = qFromLittleEndian<quint32>(data + character);
-        const std::uint32_t entry = entries[half[k] | (bytes & 0xFFFF)];
+        std::uint32_t entry;
+        if constexpr (CaseWalk<Mode>::kUniform) {
+            entry = uniform[bytes & 0xFFFF];
+        } else {
+            entry = entries[half[k] | (bytes & 0xFFFF)];
+            half[k] = entry & kCharUpper; // after a separator, upper case
+        }
         if constexpr (kThreeBytes) {
             qToLittleEndian(bytes, out + character);
             badThird |= (bytes ^ kCharThirdByteContinues) & entry;
+        } else {
+            seen |= entry;
         }
         PutCharEntry(out + character, entry);
         at[k] = character + (entry >> kCharLengthShift);
-        seen |= entry;
-        if constexpr (!CaseWalk<Mode>::kUniform) {
-            half[k] = entry & kCharUpper; // after a separator, upper case
-        }
+    };
+    const auto failed = [&] {
+        return ((seen & (kCharNeedsCheck | kCharThreeBytes)) | (badThird & kCharThreeBytes)) != 0;
     };
     // Rounds of as many steps as no lane can take past its limit, so that no step checks where
     // its lane is; each round takes a good part of what is left. A lane that is through its
@@ -148,6 +160,7 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
     // so that the lanes still at work keep company up to the end instead of stepping on alone
     // (the last lane stops at the end of the block).
     constexpr qsizetype kLongestStep = (kAsciiWords ? 7 : 0) + 3;
+    bool firstRound = true;
     for (;;) {
         qsizetype steps = bounds[kLanes] - at[kLanes - 1];
         for (int k = 0; k + 1 < kLanes; ++k) {
@@ -161,22 +174,52 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
         if (steps <= 0 || allThrough) {
             break;
         }
+        qsizetype before = 0;
+        for (int k = 0; k < kLanes; ++k) {
+            before += at[k];
+        }
         for (; steps > 0; --steps) {
             [&]<int... k>(std::integer_sequence<int, k...>) LETTROVA_ALWAYS_INLINE {
                 (step(k), ...);
             }
             (std::make_integer_sequence<int, kLanes>());
         }
-        if ((seen & kGiveUp) | (badThird & kCharThreeBytes)) {
-            return 0;
+        qsizetype after = 0;
+        for (int k = 0; k < kLanes; ++k) {
+            after += at[k];
+        }
+        if (failed() || after == before) {
+            return 0; // after == before: every lane stays on a character for the decoder
+        }
+        // A lane that met a character for the decoder stays on it. The first round takes the
+        // better part of the block: a lane there gives the block up at once, as a block of such
+        // characters would otherwise cost the lanes' time twice (the last steps find the rest;
+        // a lane at the block's end stands before the next block's first character).
+        if (firstRound) {
+            firstRound = false;
+            std::uint32_t here = 0;
+            for (int k = 0; k < kLanes; ++k) {
+                const bool upper =
+                    at[k] == 0 ? upperNext : CaseWalk<Mode>::upperAfter(data[at[k] - 1]);
+                const std::uint32_t entry =
+                    CharEntry(entries, upper ? kCharUpper : 0, data + at[k]);
+                here |= at[k] < bounds[kLanes] ? entry : 0;
+            }
+            if ((here & kCharNeedsCheck) != 0) {
+                return 0;
+            }
         }
     }
     for (int k = 0; k < kLanes; ++k) {
         while (at[k] < bounds[k + 1]) {
+            const qsizetype before = at[k];
             step(k);
+            if (at[k] == before) {
+                return 0; // a character for the decoder (a step past ASCII stops there next)
+            }
         }
     }
-    if ((seen & kGiveUp) | (badThird & kCharThreeBytes)) {
+    if (failed()) {
         return 0;
     }
     // Each lane's last step left up to kLaneOverrun bytes of scrap after it, over another
@@ -208,10 +251,11 @@ LETTROVA_SCALAR_LANES qsizetype ConvertLanesBy(const std::uint8_t *data, char *o
 }
 
 // The lanes, a step taking the ASCII bytes before a character as one word where the block
-// has more than two ASCII bytes for each other character (judged from every other word): the
-// word then pays for itself. In denser text (Cyrillic, CJK) it would seldom hold more than a
-// byte, so a step is one character. Where the words judged hold no lead byte of a three-byte
-// character, the lanes try without them first.
+// has more than four ASCII bytes for each other character (judged from every other word): the
+// word then pays for itself. In denser text (Cyrillic, CJK, and prose that mixes them with
+// Latin) a step is one character or two ASCII bytes, which costs less than a third of a step
+// with a word. Where the words judged hold no lead byte of a three-byte character, the lanes
+// try without them first.
 template <CaseMode Mode, bool kAsciiWords>
 qsizetype ConvertLanesOf(const std::uint8_t *data, char *out, bool &upperNext, bool threes) {
     if (!threes) {
@@ -228,7 +272,7 @@ qsizetype ConvertLanesOf(const std::uint8_t *data, char *out, bool &upperNext, b
 // ASCII before a character goes a 64-bit word at a time.
 template <CaseMode Mode>
 qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool &upperNext) {
-    const std::uint32_t *entries = CaseCharTable().entries;
+    const std::uint32_t *entries = EntriesOf<Mode>();
     std::uint32_t half = upperNext ? kCharUpper : 0;
     qsizetype i = 0;
     while (i < size) {
@@ -238,8 +282,8 @@ qsizetype ConvertChars(const std::uint8_t *data, qsizetype size, char *out, bool
             i += ConvertAsciiWord<Mode>(data + i, out + i, half);
         }
         const std::uint32_t entry = CharEntry(entries, half, data + i);
-        if (entry & kCharNeedsCheck) {
-            break;
+        if ((entry & kCharNeedsCheck) || (entry >> kCharLengthShift) > size - i) {
+            break; // for the decoder, or two ASCII bytes of which the second lies past the end
         }
         if (PutThirdByte(data + i, size - i, out + i, entry)) {
             break;
@@ -280,7 +324,7 @@ qsizetype ConvertLanes(const std::uint8_t *data, char *out, bool &upperNext) {
     };
     const qsizetype ascii = kSampled - sum(others);
     const bool anyThree = (threes & kernels::kHighBits) != 0;
-    return ascii > 2 * sum(leads) ? ConvertLanesOf<Mode, true>(data, out, upperNext, anyThree)
+    return ascii > 4 * sum(leads) ? ConvertLanesOf<Mode, true>(data, out, upperNext, anyThree)
                                   : ConvertLanesOf<Mode, false>(data, out, upperNext, anyThree);
 }
 

@@ -37,7 +37,8 @@ constexpr std::uint64_t AsciiWordCase(std::uint64_t word, std::uint64_t upperAt)
     if constexpr (Walk == CaseMode::Proper) {
         // With the case bit set, the letters are exactly the bytes from 'a' to 'z'.
         const std::uint64_t letters = InRange(word | kOnes * 0x20, 'a', 'z');
-        return (word | letters >> 2) & ~((letters & upperAt) >> 2); // 0x80 >> 2 is the case bit
+        // 0x80 >> 2 is the case bit: set on every letter, then cleared again where upper
+        return (word | letters >> 2) ^ (letters & upperAt) >> 2;
     } else {
         (void)upperAt;
         const std::uint64_t flip =

@@ -47,7 +47,7 @@ int main(int argc, char *argv[]) {
     const Utf16CaseTable *units = &kPrebuiltUtf16CaseTable;
     // A new member of either table must be written here too.
     static_assert(sizeof(CaseTables) == 2 * 0x10000 * 2 + 2 * 256 + 256 * 2);
-    static_assert(sizeof(CharTable) == 2 * kCharUpper * 4);
+    static_assert(sizeof(CharTable) == 2 * kCharProper * 4);
     static_assert(sizeof(Utf16CaseTable) == 2 * 0x10000 * 4);
     std::fputs("// Written by lettrova_write_tables when Lettrova is built; do not edit.\n"
                "#include \"engine/case_mapping.h\"\n#include \"engine/char_table.h\"\n"

@@ -369,6 +369,38 @@ private slots:
         }
     }
 
+    // Every pair of ASCII bytes (control bytes too) between two-byte letters, where the
+    // character table takes the two bytes as one entry and proper case gives the second the
+    // case the first leaves it: in every mode, read in pieces that cut the pairs anywhere.
+    void everyAsciiPair_data() { shapesOnEveryTier_data(); }
+    void everyAsciiPair() {
+        QFETCH(KernelTier, tier);
+        LimitKernelTier(tier);
+        const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
+        QString text = QStringLiteral("é");
+        for (char16_t first = 0; first < 0x80; ++first) {
+            for (char16_t second = 0; second < 0x80; ++second) {
+                text += QChar(first);
+                text += QChar(second);
+                text += QChar(u'ж');
+            }
+        }
+        const QByteArray input = text.toUtf8();
+        for (const CaseMode mode :
+             {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
+            const QByteArray expected = CaseText(text, mode).toUtf8() + kCrLf;
+            for (const qsizetype piece : {kReadPiece, qsizetype(3), qsizetype(1001)}) {
+                const QByteArray output = ConvertFileBytes(input, mode, piece);
+                if (output != expected) {
+                    QFAIL(qPrintable(QStringLiteral("mode %1, piece %2, %3")
+                                         .arg(int(mode))
+                                         .arg(piece)
+                                         .arg(FirstDifference(output, expected))));
+                }
+            }
+        }
+    }
+
     // A CJK character cut after its second byte, before an ASCII letter, far into CJK text that
     // the fast paths take whole: the walks that copy a third byte unseen must still check it.
     void thirdByteMissingFallsBack_data() { shapesOnEveryTier_data(); }
