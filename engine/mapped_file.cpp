@@ -11,9 +11,11 @@
 namespace lettrova {
 namespace {
 
-// Pages already read are given up this many bytes at a time: often enough that the process
-// never counts much of the file, seldom enough that it costs nothing.
-constexpr qint64 kReleaseStep = 1024 * 1024;
+// Pages already read are given up this many bytes at a time, from and to multiples of it:
+// often enough that the process never counts much of the file, seldom enough that it costs
+// nothing. A large page-cache folio is mapped by one page-table entry of 2 MiB; giving up
+// part of one would split that entry and flush the other processors' TLBs on top.
+constexpr qint64 kReleaseStep = 2 * 1024 * 1024;
 
 // The mappings the SIGBUS handler may mend: as many as files converted at once, and more.
 constexpr int kSlots = 64;
@@ -114,8 +116,7 @@ MappedFile::~MappedFile() {
 }
 
 void MappedFile::release(qint64 position) {
-    const qint64 page = qint64(g_pageSize);
-    const qint64 to = qMin(m_size, position) / page * page;
+    const qint64 to = qMin(m_size, position) / kReleaseStep * kReleaseStep;
     if (m_data != nullptr && to - m_released >= kReleaseStep) {
         madvise(m_data + m_released, size_t(to - m_released), MADV_DONTNEED);
         m_released = to;
