@@ -132,8 +132,7 @@ MappedFile::Fault MappedFile::fault() const {
     if (fstat(m_fd, &status) == 0 && status.st_size < m_size) {
         return Fault::CutShorter;
     }
-    return g_slots[m_slot].faulted.load(std::memory_order_relaxed) ? Fault::ReadError
-                                                                   : Fault::None;
+    return g_slots[m_slot].faulted.load(std::memory_order_relaxed) ? Fault::ReadError : Fault::None;
 }
 
 } // namespace lettrova
