@@ -7,6 +7,44 @@
 namespace lettrova::kernels {
 namespace {
 
+// One case of a two-byte character (a twoByte entry) as bits to flip in its second byte (low
+// six bits `trail`) and a lead byte change; none where it is the character itself.
+struct CaseChange {
+    bool decoder = false; // the strict decoder must take it
+    int leadChange = 0;
+    unsigned flip = 0;
+    bool none() const { return !decoder && leadChange == 0 && flip == 0; }
+};
+CaseChange ChangeOf(std::uint8_t entry, unsigned trail) {
+    if (entry == kNeedsDecoder) {
+        return {true};
+    }
+    return {false, int(entry >> 6) - 1, (entry & 0x3Fu) ^ trail};
+}
+
+// The twoByteToggle entry of a character from its twoByte entries for lower and upper case.
+std::uint8_t ToggleEntry(std::uint8_t lowerEntry, std::uint8_t upperEntry, unsigned trail) {
+    const CaseChange lower = ChangeOf(lowerEntry, trail);
+    const CaseChange upper = ChangeOf(upperEntry, trail);
+    if (lower.none() && upper.none()) {
+        return 0;
+    }
+    if (lower.none()) { // a lower-case letter: its upper case moves the lead byte by 0 or -1
+        // (Bit 6 without bits to flip is kept for the decoder.)
+        const bool fits = !upper.decoder &&
+                          (upper.leadChange == 0 || (upper.leadChange == -1 && upper.flip != 0));
+        return fits ? std::uint8_t((upper.leadChange == -1 ? 0x40 : 0) | upper.flip)
+                    : kToggleUpperNeedsDecoder;
+    }
+    if (upper.none()) { // an upper-case letter: its lower case moves the lead byte by 0 or +1
+        const bool fits =
+            !lower.decoder && (lower.leadChange == 0 || (lower.leadChange == 1 && lower.flip != 0));
+        return fits ? std::uint8_t(0x80 | (lower.leadChange == 1 ? 0x40 : 0) | lower.flip)
+                    : kToggleLowerNeedsDecoder;
+    }
+    return kToggleNeedsDecoder; // both cases differ from it (title case)
+}
+
 std::unique_ptr<BlockTables> BuildBlockTables() {
     auto tables = std::make_unique<BlockTables>();
     for (unsigned upper = 0; upper < 2; ++upper) {
@@ -21,6 +59,12 @@ std::unique_ptr<BlockTables> BuildBlockTables() {
                     fits ? static_cast<std::uint8_t>((leadChange + 1) << 6 | (entry >> 8 & 0x3F))
                          : kNeedsDecoder;
             }
+        }
+    }
+    for (unsigned lead = 0; lead < 32; ++lead) {
+        for (unsigned trail = 0; trail < 64; ++trail) {
+            tables->twoByteToggle[lead][trail] =
+                ToggleEntry(tables->twoByte[lead][trail], tables->twoByte[lead][64 + trail], trail);
         }
     }
     std::uint64_t rows[8] = {};

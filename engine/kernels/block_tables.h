@@ -6,6 +6,9 @@
 namespace lettrova::kernels {
 
 inline constexpr std::uint8_t kNeedsDecoder = 3 << 6;
+inline constexpr std::uint8_t kToggleUpperNeedsDecoder = 0x40;
+inline constexpr std::uint8_t kToggleLowerNeedsDecoder = 0xC0;
+inline constexpr std::uint8_t kToggleNeedsDecoder = 0x80;
 
 // The character table cut into byte tables of 64 entries, the size one byte permute (or four
 // byte shuffles) looks up.
@@ -15,6 +18,16 @@ struct BlockTables {
     // bits, and in the top two bits its lead byte's change plus one (-1, 0 or +1), or 3
     // where the strict decoder must take over.
     alignas(64) std::uint8_t twoByte[32][128];
+    // The same characters for proper case where a 128-entry lookup costs twice a 64-entry one
+    // (AVX2): one entry tells both cases. Most letters keep one case and take the other by
+    // flipping bits of their second byte (and their lead byte moving by one), so: in bit 7
+    // whether the character is the upper-case one (its upper case is itself; its lower case
+    // moves the lead byte by +1 where bit 6 is set); else its lower case is itself, its upper
+    // case moves the lead byte by -1 where bit 6 is set. Bits 0 to 5 are what the other case
+    // flips in the second byte. 0x00 is a character without case; kToggleUpperNeedsDecoder and
+    // kToggleLowerNeedsDecoder (bit 6 without bits to flip) send the one case to the decoder,
+    // kToggleNeedsDecoder both.
+    alignas(64) std::uint8_t twoByteToggle[32][64];
     // Three-byte characters: each 64 code points of the BMP share a lead byte (E0 to EF) and a
     // second byte. The sixteen lead bytes' maps of which of their 64 ranges have no case mapping
     // at all (nor overlong forms or surrogates), such characters passing unchanged, are few

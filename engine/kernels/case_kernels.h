@@ -91,7 +91,10 @@ typename V::Vec LookUpLead(const BlockTables &tables, unsigned lead, typename V:
     same = V::Eq(bytes, V::Broadcast4(&tables.leadByte4[lead]));
     const std::uint8_t *table = tables.twoByte[lead];
     typename V::Vec entries;
-    if constexpr (Walk == CaseMode::Proper) {
+    if constexpr (Walk == CaseMode::Proper && V::kProperByToggle) {
+        (void)caseIndex;
+        entries = V::LookUp64(tables.twoByteToggle[lead], index);
+    } else if constexpr (Walk == CaseMode::Proper) {
         (void)index;
         entries = V::LookUpCase(table, caseIndex);
     } else {
@@ -178,7 +181,7 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
             }
             if (leads != 0) {
                 typename V::CaseIndex caseIndex{};
-                if constexpr (kProper) {
+                if constexpr (kProper && !V::kProperByToggle) {
                     caseIndex = V::CaseIndexOf(index, upperAt);
                 }
                 Vec found = V::Zero(); // what twoByte holds for each lead byte's character
@@ -198,14 +201,36 @@ qsizetype ConvertUtf8(const std::uint8_t *data, qsizetype size, char *out, bool 
                                   LookUpLead<V, Walk>(tables, lead, bytes, index, caseIndex, same));
                     missing &= ~V::ToBits(same);
                 }
-                const Vec leadChange = V::TopTwoBits(found); // plus one
-                if ((V::ToBits(V::Eq(leadChange, V::Set(3))) & leads) != 0) {
-                    break; // a mapping with another length, or far away
+                if constexpr (kProper && V::kProperByToggle) {
+                    // Each character changes where the case it has is not the one it takes.
+                    const Mask isUpper = V::HighBit(found);
+                    const Mask changes = V::MaskAnd(leadsMask, V::MaskXor(isUpper, upperAt));
+                    const Mask decoder =
+                        V::MaskOr(V::Eq(found, V::Set(kToggleNeedsDecoder)),
+                                  V::MaskAnd(changes, V::Eq(V::And(found, V::Set(0x7F)),
+                                                            V::Set(kToggleUpperNeedsDecoder))));
+                    if ((V::ToBits(decoder) & leads) != 0) {
+                        break; // a mapping with another length, or far away
+                    }
+                    const Mask leadMoves =
+                        V::MaskAnd(changes, V::Eq(V::And(found, V::Set(0x40)), V::Set(0x40)));
+                    // +1 from upper to lower case, -1 the other way.
+                    result =
+                        V::Add(result,
+                               V::ZeroUnless(leadMoves,
+                                             V::Sub(V::ZeroUnless(isUpper, V::Set(2)), V::Set(1))));
+                    trailsFix = V::ZeroUnless(changes, V::And(found, V::Set(0x3F)));
+                } else {
+                    const Vec leadChange = V::TopTwoBits(found); // plus one
+                    if ((V::ToBits(V::Eq(leadChange, V::Set(3))) & leads) != 0) {
+                        break; // a mapping with another length, or far away
+                    }
+                    // Lead bytes and their second bytes change by adding and by flipping bits:
+                    // no selecting between vectors, and the second bytes' mask never moves.
+                    result =
+                        V::Add(result, V::ZeroUnless(leadsMask, V::Sub(leadChange, V::Set(1))));
+                    trailsFix = V::ZeroUnless(leadsMask, V::And(V::Xor(found, next), V::Set(0x3F)));
                 }
-                // Lead bytes and their second bytes change by adding and by flipping bits:
-                // no selecting between vectors, and the second bytes' mask never moves.
-                result = V::Add(result, V::ZeroUnless(leadsMask, V::Sub(leadChange, V::Set(1))));
-                trailsFix = V::ZeroUnless(leadsMask, V::And(V::Xor(found, next), V::Set(0x3F)));
             }
         }
         if ((leads | lastLeads >> kLast) != 0) {

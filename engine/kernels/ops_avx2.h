@@ -13,6 +13,8 @@ namespace {
 
 struct Avx2 {
     static constexpr long kWidth = 32;
+    // A 128-entry lookup takes eight shuffles: proper case looks up twoByteToggle instead.
+    static constexpr bool kProperByToggle = true;
     using Vec = __m256i;
     using Mask = __m256i;       // all ones in a byte that is in
     using Bits = std::uint32_t; // one bit per byte
@@ -40,6 +42,7 @@ struct Avx2 {
     static Mask MaskOr(Mask a, Mask b) { return _mm256_or_si256(a, b); }
     static Mask MaskAnd(Mask a, Mask b) { return _mm256_and_si256(a, b); }
     static Mask MaskAndNot(Mask a, Mask notB) { return _mm256_andnot_si256(notB, a); }
+    static Mask MaskXor(Mask a, Mask b) { return _mm256_xor_si256(a, b); }
 
     static Mask Eq(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
     static Mask HighBit(Vec bytes) { return _mm256_cmpgt_epi8(Zero(), bytes); }

@@ -11,6 +11,8 @@ namespace {
 
 struct Avx512 {
     static constexpr long kWidth = 64;
+    // A 128-entry lookup is one permute, as cheap as a 64-entry one.
+    static constexpr bool kProperByToggle = false;
     using Vec = __m512i;
     using Mask = __mmask64;     // one bit per byte
     using Bits = std::uint64_t; // the same bits as an integer
@@ -31,6 +33,7 @@ struct Avx512 {
     static Mask MaskOr(Mask a, Mask b) { return a | b; }
     static Mask MaskAnd(Mask a, Mask b) { return a & b; }
     static Mask MaskAndNot(Mask a, Mask notB) { return a & ~notB; }
+    static Mask MaskXor(Mask a, Mask b) { return a ^ b; }
 
     static Mask Eq(Vec a, Vec b) { return _mm512_cmpeq_epi8_mask(a, b); }
     static Mask HighBit(Vec bytes) { return _mm512_movepi8_mask(bytes); }

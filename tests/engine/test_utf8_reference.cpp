@@ -401,6 +401,33 @@ private slots:
         }
     }
 
+    // Every two-byte character at a word's start, after an ASCII letter, after a two-byte
+    // letter and after itself, at shifting offsets in the blocks: each tier keeps its own
+    // table of what the two-byte characters become (proper case on AVX2 a table of its own).
+    void everyTwoByteCharacter_data() { shapesOnEveryTier_data(); }
+    void everyTwoByteCharacter() {
+        QFETCH(KernelTier, tier);
+        LimitKernelTier(tier);
+        const auto restore = qScopeGuard([] { LimitKernelTier(KernelTier::Avx512); });
+        QString text;
+        for (char16_t code = 0x80; code < 0x800; ++code) {
+            const QChar letter(code);
+            text += QStringLiteral(" ") + letter + u'a' + letter + u'ж' + letter + letter;
+            text += QString(code % 7, u'x') + (code % 3 == 0 ? u'\n' : u' ') + u'Ö' + letter;
+        }
+        const QByteArray input = text.toUtf8();
+        for (const CaseMode mode :
+             {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
+            const QByteArray expected = CaseText(text, mode).toUtf8() + kCrLf;
+            const QByteArray output = ConvertFileBytes(input, mode);
+            if (output != expected) {
+                QFAIL(qPrintable(QStringLiteral("mode %1, %2")
+                                     .arg(int(mode))
+                                     .arg(FirstDifference(output, expected))));
+            }
+        }
+    }
+
     // A CJK character cut after its second byte, before an ASCII letter, far into CJK text that
     // the fast paths take whole: the walks that copy a third byte unseen must still check it.
     void thirdByteMissingFallsBack_data() { shapesOnEveryTier_data(); }
