@@ -8,6 +8,11 @@ targets are: replaced outputs and in place at most 1.5 times new outputs, and be
 Prints the median wall time of each over the runs and the ratios. Run it on a real disk (the
 default temporary folder), not a tmpfs, where flushes cost nothing.
 
+The floor rows run lettrova-replace-floor (built beside the other benches): the same outputs by
+bare system calls on one thread, as new files, as atomic replacements (an unnamed temporary
+file named and renamed over the old one), and as replacements with the grouped flush. Their
+ratio is what the filesystem itself charges for replacing a file.
+
 A replacing run must also free the old files. On a filesystem mounted with `discard` and without
 a journal, the freeing waits for the disk to trim each file's blocks, so the bench also times
 that alone: deleting as many files with 32 threads (a Python loop), the way the run lets its old
@@ -61,6 +66,7 @@ def main():
     parser.add_argument("--where", default=None)
     args = parser.parse_args()
     cli = os.path.realpath(os.path.join(args.build, "bin", "lettrova-cli"))
+    floor = os.path.realpath(os.path.join(args.build, "bench", "lettrova-replace-floor"))
     os.environ["LANG"] = "C.UTF-8"
     os.environ.pop("LC_ALL", None)
     os.environ.pop("LC_CTYPE", None)
@@ -92,6 +98,17 @@ def main():
                                         lambda: (shutil.rmtree("gone", ignore_errors=True),
                                                  shutil.copytree("in", "gone")), args.runs),
         }
+        # The filesystem's own price: the same outputs written by bare system calls.
+        if os.path.exists(floor):
+            count = str(args.files)
+            fresh_folder("floor")
+            subprocess.run([floor, "new", "in", "floor", count], check=True)
+            results["floor: new"] = timed([floor, "new", "in", "floor-new", count],
+                                          lambda: fresh_folder("floor-new"), args.runs)
+            results["floor: replaced"] = timed([floor, "replace", "in", "floor", count],
+                                               runs=args.runs)
+            results["floor: durable"] = timed([floor, "replace-durable", "in", "floor", count],
+                                              runs=args.runs)
     finally:
         os.chdir("/")
         shutil.rmtree(work, ignore_errors=True)
@@ -103,6 +120,11 @@ def main():
     for name, wall in results.items():
         print(f"{name:<18} {wall:9.1f} {wall / first:7.2f} {wall / results['sed -i']:9.2f} "
               f"{wall / results['cp over existing']:7.2f}")
+    if "floor: new" in results:
+        base = results["floor: new"]
+        print(f"bare system calls, one thread: replacing costs "
+              f"{results['floor: replaced'] / base:.2f} x new files, "
+              f"{results['floor: durable'] / base:.2f} x with the grouped flush")
     for name in ("replaced outputs", "in place"):
         met = results[name] <= 1.5 * first and results[name] < results["sed -i"]
         print(f"target {name} <= 1.5 x new outputs and < sed -i: {'met' if met else 'MISSED'}")
