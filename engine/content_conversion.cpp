@@ -11,6 +11,7 @@
 #include "engine/locale_defaults.h"
 #include "engine/output_room.h"
 #include "engine/piece_reader.h"
+#include "engine/threads_at_work.h"
 #include "engine/utf16_conversion.h"
 #include "engine/utf16_output.h"
 #include "engine/utf8_lanes.h"
@@ -343,6 +344,7 @@ void ConvertContentKeeping(FileContent &content, CaseMode mode, const ByteSink &
 
 void ConvertFile(CaseMode mode, const QString &inputPath, const QString &outputPath,
                  const TextOptions &options) {
+    const ThreadAtWork atWork;
     InputFile input(inputPath);
     AtomicWriter writer(outputPath);
     const ByteSink toWriter = [&](const char *data, qsizetype size) { writer.write(data, size); };

@@ -1,8 +1,14 @@
 #include "engine/write_behind.h"
 
 #include "engine/atomic_writer.h"
+#include "engine/threads_at_work.h"
 
+#include <chrono>
 #include <system_error>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace lettrova {
 
@@ -84,9 +90,51 @@ void WriteBehind::rethrowFailure() {
     }
 }
 
+namespace {
+
+// How long the thread spins for the next buffer, and how often it may find none in that time
+// before it only sleeps: a buffer comes every few tenths of a millisecond from the vector
+// kernels, and much later from a converter that waits for a slow disk.
+constexpr auto kSpinFor = std::chrono::microseconds(400);
+constexpr int kSpinsInVain = 4;
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+} // namespace
+
+bool WriteBehind::spinForNext() {
+    const auto until = std::chrono::steady_clock::now() + kSpinFor;
+    do {
+        for (int i = 0; i < 32; ++i) {
+            Pause();
+        }
+        if (m_queued.load(std::memory_order_acquire) > 0 ||
+            m_stop.load(std::memory_order_relaxed)) {
+            return true;
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
 void WriteBehind::run() {
+    const ThreadAtWork atWork;
+    bool wroteOne = false; // the first buffer waits for the converter's start: no spin
+    int spinsInVain = 0;
     std::unique_lock lock(m_mutex);
     for (;;) {
+        // The next buffer is usually on its way: spinning for it spares the caller a wake-up.
+        if (m_queued == 0 && !m_stop && wroteOne && spinsInVain < kSpinsInVain &&
+            EveryThreadAtWorkHasAProcessor()) {
+            lock.unlock();
+            if (!spinForNext()) {
+                ++spinsInVain;
+            }
+            lock.lock();
+        }
         m_changed.wait(lock, [this] { return m_queued > 0 || m_stop; });
         if (m_stop) {
             return;
@@ -107,6 +155,7 @@ void WriteBehind::run() {
         lock.lock();
         m_next = (m_next + 1) % kBuffers;
         --m_queued;
+        wroteOne = true;
         if (failure) {
             m_failure = failure;
             m_queued = 0;

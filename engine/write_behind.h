@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -43,6 +44,7 @@ private:
     void handOver(); // the buffer being filled goes to the thread
     void rethrowFailure();
     void run();
+    bool spinForNext(); // whether a buffer came (or the end) while the thread spun
 
     AtomicWriter &m_writer;
     bool m_direct = false;             // no thread: bytes go straight to the writer
@@ -52,9 +54,10 @@ private:
     qsizetype m_filled = 0; // bytes in the buffer being filled
     std::mutex m_mutex;     // guards what follows
     std::condition_variable m_changed;
-    int m_next = 0;   // the next buffer the thread writes
-    int m_queued = 0; // full buffers waiting or being written
-    bool m_stop = false;
+    int m_next = 0;                // the next buffer the thread writes
+    std::atomic<int> m_queued = 0; // full buffers waiting or being written (read unguarded
+                                   // only by the thread's spin)
+    std::atomic<bool> m_stop = false;
     std::exception_ptr m_failure;
     std::thread m_thread;
 };

@@ -1,4 +1,5 @@
 #include "app/failure.h"
+#include "engine/atomic_writer.h"
 #include "engine/between_pieces.h"
 #include "engine/content_conversion.h"
 #include "engine/deferred_release.h"
@@ -6,12 +7,16 @@
 #include "engine/input_file.h"
 #include "engine/kernels/kernel_table.h"
 #include "engine/replace_group.h"
+#include "engine/write_behind.h"
 #include "engine_test_tools.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -396,6 +401,38 @@ private slots:
             release.drain();
             QCOMPARE(NamesIn("/proc/self/fd").size(), descriptorsBefore);
         }
+    }
+
+    // The writing thread spins for the next buffer while one comes soon and sleeps when none
+    // comes for long: every byte arrives in order either way, and the thread stops promptly.
+    void writeBehindKeepsOrderSpinningOrSleeping() {
+        QByteArray expected;
+        {
+            AtomicWriter writer(path("behind.txt"));
+            {
+                WriteBehind behind(writer);
+                for (int piece = 0; piece < 60; ++piece) {
+                    qsizetype available = 0;
+                    const qsizetype size = 1 + (piece * 7919) % WriteBehind::kBufferSize;
+                    char *room = behind.room(size, available);
+                    QVERIFY(available >= size);
+                    for (qsizetype i = 0; i < size; ++i) {
+                        room[i] = char('a' + (piece + i) % 26);
+                    }
+                    expected.append(room, size);
+                    behind.filled(size);
+                    behind.flush();
+                    // Gaps shorter and longer than the thread spins, and none.
+                    if (piece % 3 != 0) {
+                        std::this_thread::sleep_for(std::chrono::microseconds(piece % 3 * 450));
+                    }
+                }
+                behind.drain();
+            } // stops the thread, spinning or not
+
+            writer.commit();
+        }
+        QCOMPARE(ReadFile(path("behind.txt")), expected);
     }
 };
 
