@@ -150,6 +150,24 @@ QString FirstDifference(const QByteArray &output, const QByteArray &expected) {
         .arg(QString::fromLatin1(expected.mid(qMax<qsizetype>(0, at - 8), 16).toHex()));
 }
 
+// Converts the text as a UTF-8 file in every mode and says where the first mode whose output
+// differs from the reference's goes wrong; empty when every mode is right.
+QString DifferenceInAnyMode(const QString &text, qsizetype piece = kReadPiece) {
+    const QByteArray input = text.toUtf8();
+    for (const CaseMode mode :
+         {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
+        const QByteArray expected = CaseText(text, mode).toUtf8() + kCrLf;
+        const QByteArray output = ConvertFileBytes(input, mode, piece);
+        if (output != expected) {
+            return QStringLiteral("mode %1, piece %2, %3")
+                .arg(int(mode))
+                .arg(piece)
+                .arg(FirstDifference(output, expected));
+        }
+    }
+    return {};
+}
+
 // Bytes that make a text invalid UTF-8 wherever they stand (the last one a CJK character
 // without its third byte).
 const QList<QByteArray> kInvalid = {
@@ -354,18 +372,9 @@ private slots:
                 text += filler.at(text.size() % filler.size());
             }
             text += cut + QStringLiteral("дя ") + slow[length % 2] + filler.repeated(40);
-            const QByteArray input = text.toUtf8();
-            for (const CaseMode mode :
-                 {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
-                const QByteArray expected = CaseText(text, mode).toUtf8() + kCrLf;
-                const QByteArray output = ConvertFileBytes(input, mode);
-                if (output != expected) {
-                    QFAIL(qPrintable(QStringLiteral("mode %1, %2 bytes before: %3")
-                                         .arg(int(mode))
-                                         .arg(length)
-                                         .arg(FirstDifference(output, expected))));
-                }
-            }
+            const QString difference = DifferenceInAnyMode(text);
+            QVERIFY2(difference.isEmpty(),
+                     qPrintable(QStringLiteral("%1 bytes before: %2").arg(length).arg(difference)));
         }
     }
 
@@ -385,19 +394,9 @@ private slots:
                 text += QChar(u'ж');
             }
         }
-        const QByteArray input = text.toUtf8();
-        for (const CaseMode mode :
-             {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
-            const QByteArray expected = CaseText(text, mode).toUtf8() + kCrLf;
-            for (const qsizetype piece : {kReadPiece, qsizetype(3), qsizetype(1001)}) {
-                const QByteArray output = ConvertFileBytes(input, mode, piece);
-                if (output != expected) {
-                    QFAIL(qPrintable(QStringLiteral("mode %1, piece %2, %3")
-                                         .arg(int(mode))
-                                         .arg(piece)
-                                         .arg(FirstDifference(output, expected))));
-                }
-            }
+        for (const qsizetype piece : {kReadPiece, qsizetype(3), qsizetype(1001)}) {
+            const QString difference = DifferenceInAnyMode(text, piece);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
         }
     }
 
@@ -415,17 +414,8 @@ private slots:
             text += QStringLiteral(" ") + letter + u'a' + letter + u'ж' + letter + letter;
             text += QString(code % 7, u'x') + (code % 3 == 0 ? u'\n' : u' ') + u'Ö' + letter;
         }
-        const QByteArray input = text.toUtf8();
-        for (const CaseMode mode :
-             {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper, CaseMode::Sentence}) {
-            const QByteArray expected = CaseText(text, mode).toUtf8() + kCrLf;
-            const QByteArray output = ConvertFileBytes(input, mode);
-            if (output != expected) {
-                QFAIL(qPrintable(QStringLiteral("mode %1, %2")
-                                     .arg(int(mode))
-                                     .arg(FirstDifference(output, expected))));
-            }
-        }
+        const QString difference = DifferenceInAnyMode(text);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // A CJK character cut after its second byte, before an ASCII letter, far into CJK text that
