@@ -12,6 +12,37 @@
 
 namespace lettrova {
 
+namespace {
+
+// How long a side spins for the other (the writing thread for the next buffer, the converter
+// for a free one), and how often it may find nothing in that time before it only sleeps:
+// buffers come and go every few tenths of a millisecond with the vector kernels, and much more
+// slowly from a converter that waits for a slow disk, or to a disk that holds writes back.
+constexpr auto kSpinFor = std::chrono::microseconds(400);
+constexpr int kSpinsInVain = 4;
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// Spins until `done` holds or kSpinFor has passed; whether it holds.
+template <class Done> bool SpinUntil(Done done) {
+    const auto until = std::chrono::steady_clock::now() + kSpinFor;
+    do {
+        for (int i = 0; i < 32; ++i) {
+            Pause();
+        }
+        if (done()) {
+            return true;
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+} // namespace
+
 WriteBehind::WriteBehind(AtomicWriter &writer)
     : m_writer(writer), m_storage(std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize)) {
     try {
@@ -79,7 +110,15 @@ void WriteBehind::handOver() {
     m_changed.notify_all();
     m_filling = (m_filling + 1) % kBuffers;
     m_filled = 0;
-    // The next buffer is free once the thread has written all but the ones after it.
+    // The next buffer is free once the thread has written all but the ones after it: usually
+    // within a moment, so spinning for it spares the thread a wake-up.
+    if (m_queued == kBuffers && m_spinsInVain < kSpinsInVain && EveryThreadAtWorkHasAProcessor()) {
+        lock.unlock();
+        if (!SpinUntil([this] { return m_queued.load(std::memory_order_acquire) < kBuffers; })) {
+            ++m_spinsInVain;
+        }
+        lock.lock();
+    }
     m_changed.wait(lock, [this] { return m_queued < kBuffers; });
     rethrowFailure();
 }
@@ -88,36 +127,6 @@ void WriteBehind::rethrowFailure() {
     if (m_failure) {
         std::rethrow_exception(m_failure);
     }
-}
-
-namespace {
-
-// How long the thread spins for the next buffer, and how often it may find none in that time
-// before it only sleeps: a buffer comes every few tenths of a millisecond from the vector
-// kernels, and much later from a converter that waits for a slow disk.
-constexpr auto kSpinFor = std::chrono::microseconds(400);
-constexpr int kSpinsInVain = 4;
-
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#endif
-}
-
-} // namespace
-
-bool WriteBehind::spinForNext() {
-    const auto until = std::chrono::steady_clock::now() + kSpinFor;
-    do {
-        for (int i = 0; i < 32; ++i) {
-            Pause();
-        }
-        if (m_queued.load(std::memory_order_acquire) > 0 ||
-            m_stop.load(std::memory_order_relaxed)) {
-            return true;
-        }
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
 }
 
 void WriteBehind::run() {
@@ -130,7 +139,10 @@ void WriteBehind::run() {
         if (m_queued == 0 && !m_stop && wroteOne && spinsInVain < kSpinsInVain &&
             EveryThreadAtWorkHasAProcessor()) {
             lock.unlock();
-            if (!spinForNext()) {
+            if (!SpinUntil([this] {
+                    return m_queued.load(std::memory_order_acquire) > 0 ||
+                           m_stop.load(std::memory_order_relaxed);
+                })) {
                 ++spinsInVain;
             }
             lock.lock();

@@ -44,13 +44,13 @@ private:
     void handOver(); // the buffer being filled goes to the thread
     void rethrowFailure();
     void run();
-    bool spinForNext(); // whether a buffer came (or the end) while the thread spun
 
     AtomicWriter &m_writer;
     bool m_direct = false;             // no thread: bytes go straight to the writer
     std::unique_ptr<char[]> m_storage; // kBuffers buffers, used in turn
     qsizetype m_sizes[kBuffers] = {};
     int m_filling = 0;      // the caller's side only
+    int m_spinsInVain = 0;  // the caller's spins for a free buffer that ended in a sleep
     qsizetype m_filled = 0; // bytes in the buffer being filled
     std::mutex m_mutex;     // guards what follows
     std::condition_variable m_changed;

@@ -404,16 +404,18 @@ private slots:
     }
 
     // The writing thread spins for the next buffer while one comes soon and sleeps when none
-    // comes for long: every byte arrives in order either way, and the thread stops promptly.
+    // comes for long, and the caller spins or sleeps for a free buffer (tiny pieces in a row
+    // fill every buffer): every byte arrives in order either way, and the thread stops.
     void writeBehindKeepsOrderSpinningOrSleeping() {
         QByteArray expected;
         {
             AtomicWriter writer(path("behind.txt"));
             {
                 WriteBehind behind(writer);
-                for (int piece = 0; piece < 60; ++piece) {
+                for (int piece = 0; piece < 3060; ++piece) {
                     qsizetype available = 0;
-                    const qsizetype size = 1 + (piece * 7919) % WriteBehind::kBufferSize;
+                    const qsizetype size =
+                        piece < 60 ? 1 + (piece * 7919) % WriteBehind::kBufferSize : 1 + piece % 3;
                     char *room = behind.room(size, available);
                     QVERIFY(available >= size);
                     for (qsizetype i = 0; i < size; ++i) {
@@ -423,7 +425,7 @@ private slots:
                     behind.filled(size);
                     behind.flush();
                     // Gaps shorter and longer than the thread spins, and none.
-                    if (piece % 3 != 0) {
+                    if (piece < 60 && piece % 3 != 0) {
                         std::this_thread::sleep_for(std::chrono::microseconds(piece % 3 * 450));
                     }
                 }
