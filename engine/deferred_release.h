@@ -14,7 +14,7 @@ namespace lettrova {
 // fraction of a millisecond per file. A descriptor opened on the old file before the rename
 // moves that wait out of the rename to the close, and closes on several threads overlap their
 // waits with each other and with the conversion of the next files. Elsewhere a close costs next
-// to nothing and one thread is plenty.
+// to nothing, and the group closes the old files itself (platform::FreeingWaitsForDisk).
 //
 // Bounded: add() waits while `mostHeld` descriptors are still open, so the run never runs out of
 // descriptors. The disk of the machine this was measured on took trims from up to about 32

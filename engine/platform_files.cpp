@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -144,6 +146,37 @@ bool IsLocalDiskFilesystem([[maybe_unused]] int fd) {
 #else
     return false;
 #endif
+}
+
+bool MountedWithSynchronousDiscard(const QByteArray &mountinfo, dev_t device) {
+    const QByteArray number =
+        QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
+    for (const QByteArray &line : mountinfo.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype separator = fields.indexOf("-");
+        if (fields.size() < 6 || fields.at(2) != number || separator < 0 ||
+            separator + 3 >= fields.size()) {
+            continue;
+        }
+        for (const QByteArray &options : {fields.at(5), fields.at(separator + 3)}) {
+            for (const QByteArray &option : options.split(',')) {
+                if (option == "discard" || option == "discard=sync") {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool FreeingWaitsForDisk(int fd) {
+    struct stat status {};
+    if (!IsLocalDiskFilesystem(fd) || fstat(fd, &status) != 0) {
+        return false;
+    }
+    QFile mountinfo(QStringLiteral("/proc/self/mountinfo"));
+    return mountinfo.open(QIODevice::ReadOnly) &&
+           MountedWithSynchronousDiscard(mountinfo.readAll(), status.st_dev);
 }
 
 QByteArray BootId() {

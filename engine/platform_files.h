@@ -49,6 +49,17 @@ int WaitForWriteOut(int fd);
 // still holds a file renames it aside first. False where the answer is not to be had.
 bool IsLocalDiskFilesystem(int fd);
 
+// Whether freeing a replaced file's blocks on the filesystem of `fd` waits for the disk: a local
+// disk filesystem (above) mounted with synchronous discard, which trims every freed extent in
+// the call that frees it. (Mounted without, the disk is trimmed later, or by a journal's
+// commit thread, and the freeing costs next to nothing.) False where the answer is not to be
+// had.
+bool FreeingWaitsForDisk(int fd);
+// Whether /proc/self/mountinfo text names the filesystem on `device` as mounted with
+// synchronous discard ("discard", or "discard=sync"), among the mount's options or its
+// superblock's.
+bool MountedWithSynchronousDiscard(const QByteArray &mountinfo, dev_t device);
+
 // This boot's id as hex digits (Linux's boot_id), or "" where there is none to be had.
 QByteArray BootId();
 

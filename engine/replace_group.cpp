@@ -281,13 +281,13 @@ std::vector<ReplaceGroup::Failed> ReplaceGroup::putInPlace(Outputs &outputs) {
         }
     }
     // Only now does any replaced file change.
-    std::map<dev_t, bool> localDisks;
+    std::map<dev_t, bool> freeingWaits; // by device: hand the old files to m_release
     for (size_t i = 0; i < outputs.size(); ++i) {
         FinishedOutput &output = outputs[i];
         if (errors[i] == 0) {
-            const auto [disk, isNew] = localDisks.try_emplace(output.device, false);
+            const auto [disk, isNew] = freeingWaits.try_emplace(output.device, false);
             if (isNew) {
-                disk->second = platform::IsLocalDiskFilesystem(output.fd);
+                disk->second = platform::FreeingWaitsForDisk(output.fd);
             }
             errors[i] = Rename(output, disk->second ? &m_release : nullptr);
         }

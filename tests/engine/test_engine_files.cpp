@@ -6,6 +6,7 @@
 #include "engine/file_system.h"
 #include "engine/input_file.h"
 #include "engine/kernels/kernel_table.h"
+#include "engine/platform_files.h"
 #include "engine/replace_group.h"
 #include "engine/write_behind.h"
 #include "engine_test_tools.h"
@@ -20,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace lettrova;
@@ -385,6 +387,35 @@ private slots:
         char old[8] = {};
         QCOMPARE(pread(reader, old, sizeof old, 0), ssize_t(3));
         QCOMPARE(QByteArray(old), QByteArray("old"));
+    }
+
+    // Old files go to the release threads only where freeing them waits for the disk: a
+    // filesystem mounted with synchronous discard, named by its device in the mount table.
+    void synchronousDiscardFromMountTable_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("discard among the superblock's options")
+            << QByteArray("28 1 254:0 / / rw,relatime - ext4 /dev/vda rw,discard,resuid=0") << true;
+        QTest::newRow("discard among the mount's options")
+            << QByteArray("40 28 254:0 / /data rw,discard shared:1 - ext4 /dev/vda rw") << true;
+        QTest::newRow("trimmed later")
+            << QByteArray("47 28 254:0 / /mnt rw - ext4 /dev/vda rw") << false;
+        QTest::newRow("nodiscard")
+            << QByteArray("47 28 254:0 / /mnt rw - ext4 /dev/vda rw,nodiscard") << false;
+        QTest::newRow("asynchronous discard")
+            << QByteArray("47 28 254:0 / /mnt rw - btrfs /dev/vda rw,discard=async") << false;
+        QTest::newRow("discard=sync")
+            << QByteArray("47 28 254:0 / /mnt rw - btrfs /dev/vda rw,discard=sync") << true;
+        QTest::newRow("another device")
+            << QByteArray("47 28 254:1 / /mnt rw - ext4 /dev/vdb rw,discard") << false;
+        QTest::newRow("a line without its separator")
+            << QByteArray("47 28 254:0 / /a\040b rw,discard") << false;
+    }
+    void synchronousDiscardFromMountTable() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, waits);
+        const QByteArray table = "22 28 0:21 / /proc rw,relatime - proc proc rw\n" + line + '\n';
+        QCOMPARE(platform::MountedWithSynchronousDiscard(table, makedev(254, 0)), waits);
     }
 
     // The release waits while it holds its most descriptors, and closes every one it was given.
